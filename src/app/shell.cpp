@@ -1,0 +1,78 @@
+#include "app/shell.hpp"
+
+#include "runtime/runtime.hpp"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/applicationwindow.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace glimgate {
+
+namespace {
+
+constexpr const char* application_id = "io.github.glimgate";
+
+bool has_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Glib::RefPtr<Gtk::Application> main_application() {
+    static Glib::RefPtr<Gtk::Application> application = Gtk::Application::create(application_id);
+    return application;
+}
+
+void prefer_cairo_renderer_without_gpu() {
+    // Without a GPU the GL renderer rasterises in software: slower to first frame,
+    // twice the memory and several times the idle CPU of the cairo renderer.
+    if (std::getenv("GSK_RENDERER") == nullptr && !has_render_node()) g_setenv("GSK_RENDERER", "cairo", FALSE);
+}
+
+int run_application(int argc, char** argv) {
+    if (!gtk_init_check()) {
+        std::fputs("glimgate: failed to initialise GTK (is a display available?)\n", stderr);
+        std::abort();
+    }
+    runtime::io_context();  // start the worker thread before anything spawns on it
+
+    auto application = main_application();
+    std::unique_ptr<Gtk::ApplicationWindow> window;
+    bool started = false;
+    application->signal_startup().connect([&] {
+        if (std::exchange(started, true)) return;
+        window = std::make_unique<Gtk::ApplicationWindow>();
+        window->set_title("glimgate");
+        window->add_css_class("glimgate");
+        window->fullscreen();
+        application->add_window(*window);
+    });
+    application->signal_activate().connect([&] {
+        if (auto* active = application->get_active_window()) active->set_visible(true);
+    });
+
+    application->run(argc, argv);
+
+    window.reset();
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    return 0;
+}
+
+void exit_after_session_started() {
+    main_application()->quit();
+    std::fflush(nullptr);
+    // At once: greetd starts the session when this process is gone.
+    ::_exit(0);
+}
+
+}  // namespace glimgate

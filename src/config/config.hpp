@@ -1,0 +1,46 @@
+#pragma once
+// The greeter's settings, with their defaults. Built once at start-up and never changed.
+
+#include <string>
+#include <vector>
+
+namespace glimgate::config {
+
+enum class BackgroundMode { Color, Image };
+
+struct Background {
+    BackgroundMode mode = BackgroundMode::Color;
+    std::string path;
+    bool blur = false;
+    bool ken_burns = false;
+};
+
+struct Clock {
+    std::string format = "%H:%M";
+    std::string date_format = "%A \u00B7 %b %d";
+};
+
+struct Font {
+    std::string family = "Varela Round";
+};
+
+struct Sessions {
+    std::vector<std::string> wayland_dirs{"/usr/share/wayland-sessions"};
+    std::vector<std::string> xsessions_dirs{"/usr/share/xsessions"};
+    std::string default_id = "orv";  // TOML key "default"
+};
+
+struct User {
+    std::string name;
+    bool prompt = false;
+};
+
+struct Config {
+    Background background;
+    Clock clock;
+    Font font;
+    Sessions sessions;
+    User user;
+};
+
+}  // namespace glimgate::config

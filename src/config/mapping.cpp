@@ -1,0 +1,133 @@
+#include "config/mapping.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+
+namespace glimgate::config {
+
+namespace {
+
+const char* type_name(const toml::node& node) {
+    switch (node.type()) {
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "an array";
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a float";
+        case toml::node_type::boolean: return "a boolean";
+        case toml::node_type::date: return "a date";
+        case toml::node_type::time: return "a time";
+        case toml::node_type::date_time: return "a date-time";
+        default: return "nothing";
+    }
+}
+
+// Reads the keys of one section; the first fault is kept and reported.
+class SectionReader {
+public:
+    SectionReader(const toml::table& table, std::string_view section) : table_(table), section_(section) {}
+
+    void string(std::string_view key, std::string& out) {
+        if (const auto* node = present(key)) {
+            if (const auto* value = node->as_string()) out = value->get();
+            else wrong_type(key, *node, "a string");
+        }
+    }
+    void boolean(std::string_view key, bool& out) {
+        if (const auto* node = present(key)) {
+            if (const auto* value = node->as_boolean()) out = value->get();
+            else wrong_type(key, *node, "a boolean");
+        }
+    }
+    void strings(std::string_view key, std::vector<std::string>& out) {
+        const auto* node = present(key);
+        if (!node) return;
+        const auto* array = node->as_array();
+        if (!array) return wrong_type(key, *node, "an array of strings");
+        std::vector<std::string> values;
+        for (const auto& element : *array) {
+            const auto* value = element.as_string();
+            if (!value) return wrong_type(key, element, "an array of strings", " element");
+            values.push_back(value->get());
+        }
+        out = std::move(values);
+    }
+    void mode(std::string_view key, BackgroundMode& out) {
+        std::string word;
+        const auto* node = present(key);
+        if (!node) return;
+        string(key, word);
+        if (error_) return;
+        if (word == "color") out = BackgroundMode::Color;
+        else if (word == "image") out = BackgroundMode::Image;
+        else fail(fmt::format("unknown variant `{}` for key `{}.{}`, expected `color` or `image`", word, section_, key));
+    }
+
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    const toml::node* present(std::string_view key) const { return error_ ? nullptr : table_.get(key); }
+    void wrong_type(std::string_view key, const toml::node& node, std::string_view expected, std::string_view what = "") {
+        const auto& where = node.source().begin;
+        fail(fmt::format("invalid type for key `{}.{}`{}: found {}, expected {} at line {} column {}", section_, key, what,
+                         type_name(node), expected, where.line, where.column));
+    }
+    void fail(std::string message) {
+        if (!error_) error_ = std::move(message);
+    }
+
+    const toml::table& table_;
+    std::string_view section_;
+    std::optional<std::string> error_;
+};
+
+template <class Section, class ReadKeys>
+std::optional<std::string> map_section(const toml::table& document, std::string_view name, Section& section, ReadKeys read_keys) {
+    const auto* node = document.get(name);
+    if (!node) return std::nullopt;
+    const auto* table = node->as_table();
+    if (!table) {
+        const auto& where = node->source().begin;
+        return fmt::format("invalid type for `{}`: found {}, expected a table at line {} column {}", name, type_name(*node),
+                           where.line, where.column);
+    }
+    SectionReader reader(*table, name);
+    read_keys(reader, section);
+    return reader.error();
+}
+
+}  // namespace
+
+std::variant<Config, ConfigError> map_config(const toml::table& document) {
+    Config config;
+    std::optional<std::string> error;
+    const auto keep_first = [&](std::optional<std::string> e) {
+        if (!error && e) error = std::move(e);
+    };
+    keep_first(map_section(document, "background", config.background, [](SectionReader& r, Background& s) {
+        r.mode("mode", s.mode);
+        r.string("path", s.path);
+        r.boolean("blur", s.blur);
+        r.boolean("ken_burns", s.ken_burns);
+    }));
+    keep_first(map_section(document, "clock", config.clock, [](SectionReader& r, Clock& s) {
+        r.string("format", s.format);
+        r.string("date_format", s.date_format);
+    }));
+    keep_first(map_section(document, "font", config.font, [](SectionReader& r, Font& s) { r.string("family", s.family); }));
+    keep_first(map_section(document, "sessions", config.sessions, [](SectionReader& r, Sessions& s) {
+        r.strings("wayland_dirs", s.wayland_dirs);
+        r.strings("xsessions_dirs", s.xsessions_dirs);
+        r.string("default", s.default_id);
+    }));
+    keep_first(map_section(document, "user", config.user, [](SectionReader& r, User& s) {
+        r.string("name", s.name);
+        r.boolean("prompt", s.prompt);
+    }));
+    if (error) return ConfigError{std::move(*error)};
+    return config;
+}
+
+}  // namespace glimgate::config

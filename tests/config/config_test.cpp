@@ -1,0 +1,107 @@
+#include "config/load.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace glimgate::config;
+
+namespace {
+
+Config parsed(const std::string& text) {
+    auto result = parse_config(text);
+    if (auto* error = std::get_if<ConfigError>(&result)) ADD_FAILURE() << text << " -> " << error->description;
+    return std::holds_alternative<Config>(result) ? std::get<Config>(result) : Config{};
+}
+
+std::string error_of(const std::string& text) {
+    auto result = parse_config(text);
+    if (auto* error = std::get_if<ConfigError>(&result)) return error->description;
+    ADD_FAILURE() << "accepted: " << text;
+    return {};
+}
+
+}  // namespace
+
+TEST(Config, DefaultsAreExact) {
+    const Config c;
+    EXPECT_EQ(c.background.mode, BackgroundMode::Color);
+    EXPECT_EQ(c.background.path, "");
+    EXPECT_FALSE(c.background.blur);
+    EXPECT_FALSE(c.background.ken_burns);
+    EXPECT_EQ(c.clock.format, "%H:%M");
+    EXPECT_EQ(c.clock.date_format, "%A \xC2\xB7 %b %d");
+    EXPECT_EQ(c.clock.date_format.size(), 11u);
+    EXPECT_EQ(c.font.family, "Varela Round");
+    EXPECT_EQ(c.sessions.wayland_dirs, std::vector<std::string>{"/usr/share/wayland-sessions"});
+    EXPECT_EQ(c.sessions.xsessions_dirs, std::vector<std::string>{"/usr/share/xsessions"});
+    EXPECT_EQ(c.sessions.default_id, "orv");
+    EXPECT_EQ(c.user.name, "");
+    EXPECT_FALSE(c.user.prompt);
+}
+
+TEST(Config, AcceptedDocumentsMapKeyByKey) {
+    struct Case {
+        const char* toml;
+        std::function<void(const Config&)> check;
+    } cases[] = {
+        {"", [](const Config& c) { EXPECT_EQ(c.clock.format, "%H:%M"); }},
+        {"# only a comment\n[unrelated]\nx = 1\n", [](const Config& c) { EXPECT_EQ(c.font.family, "Varela Round"); }},
+        {"[clock]\nformat = \"%H:%M:%S\"\n",
+         [](const Config& c) {
+             EXPECT_EQ(c.clock.format, "%H:%M:%S");
+             EXPECT_EQ(c.clock.date_format, "%A \xC2\xB7 %b %d");
+             EXPECT_EQ(c.sessions.default_id, "orv");
+         }},
+        {"[background]\nmode = \"image\"\npath = \" ~/w.png \"\nblur = true\nken_burns = true\n",
+         [](const Config& c) {
+             EXPECT_EQ(c.background.mode, BackgroundMode::Image);
+             EXPECT_EQ(c.background.path, " ~/w.png ");  // stored as written
+             EXPECT_TRUE(c.background.blur);
+             EXPECT_TRUE(c.background.ken_burns);
+         }},
+        {"[sessions]\nwayland_dirs = []\ndefault = \"\"\n",
+         [](const Config& c) {
+             EXPECT_TRUE(c.sessions.wayland_dirs.empty());
+             EXPECT_EQ(c.sessions.xsessions_dirs, std::vector<std::string>{"/usr/share/xsessions"});
+             EXPECT_EQ(c.sessions.default_id, "");
+         }},
+        {"[font]\nfamily = \"\"\nsize = 3\n", [](const Config& c) { EXPECT_EQ(c.font.family, ""); }},
+        {"[user]\nname = \"  \"\nprompt = true\n",
+         [](const Config& c) {
+             EXPECT_EQ(c.user.name, "  ");
+             EXPECT_TRUE(c.user.prompt);
+         }},
+        {"top = 1\n[clock]\ndate_format = \"\"\n", [](const Config& c) { EXPECT_EQ(c.clock.date_format, ""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toml);
+        c.check(parsed(c.toml));
+    }
+}
+
+TEST(Config, WrongTypesAndModeWordsRejectTheWholeDocument) {
+    struct Case {
+        const char* toml;
+        const char* must_mention;
+    } cases[] = {
+        {"[clock]\nformat = 5\n", "clock.format"},
+        {"[background]\nken_burns = \"yes\"\n", "background.ken_burns"},
+        {"[background]\nblur = \"true\"\n", "background.blur"},
+        {"[sessions]\nwayland_dirs = \"/x\"\n", "sessions.wayland_dirs"},
+        {"[sessions]\nxsessions_dirs = [\"/x\", 3]\n", "sessions.xsessions_dirs"},
+        {"[user]\nprompt = 1\n", "user.prompt"},
+        {"font = \"x\"\n", "font"},
+        {"[background]\nmode = \"Image\"\n", "`Image`"},
+        {"[background]\nmode = \"blur\"\n", "`color` or `image`"},
+        {"[clock]\nformat = \"%H\"\n[background]\nmode = 1\n", "background.mode"},
+    };
+    for (const auto& c : cases) EXPECT_NE(error_of(c.toml).find(c.must_mention), std::string::npos) << c.toml;
+}
+
+TEST(Config, SyntaxErrorsCarryLineAndColumn) {
+    const auto description = error_of("[clock]\nformat = \"%H\"\nthis is not toml\n");
+    EXPECT_NE(description.find("line 3"), std::string::npos) << description;
+    EXPECT_NE(description.find("column"), std::string::npos) << description;
+}
