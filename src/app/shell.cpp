@@ -1,5 +1,8 @@
 #include "app/shell.hpp"
 
+#include "app/app.hpp"
+#include "app/view.hpp"
+#include "component/component.hpp"
 #include "runtime/runtime.hpp"
 
 #include <glib.h>
@@ -48,13 +51,13 @@ int run_application(int argc, char** argv) {
 
     auto application = main_application();
     std::unique_ptr<Gtk::ApplicationWindow> window;
+    std::unique_ptr<component::Component<App>> login_screen;
     bool started = false;
     application->signal_startup().connect([&] {
         if (std::exchange(started, true)) return;
         window = std::make_unique<Gtk::ApplicationWindow>();
-        window->set_title("glimgate");
-        window->add_css_class("glimgate");
-        window->fullscreen();
+        login_screen = std::make_unique<component::Component<App>>(
+            [&](const component::Sender<AppMsg>& self) { return create_login_screen(*window, self); });
         application->add_window(*window);
     });
     application->signal_activate().connect([&] {
@@ -63,6 +66,7 @@ int run_application(int argc, char** argv) {
 
     application->run(argc, argv);
 
+    login_screen.reset();
     window.reset();
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     return 0;

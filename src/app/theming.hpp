@@ -1,0 +1,13 @@
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <string>
+
+namespace glimgate {
+
+// Hooks the window into the theme library: display-wide theme, the login
+// stylesheet, the user's own stylesheet, then per-output colours for the window.
+void apply_login_theme(Gtk::Window& window, const std::string& font_family);
+
+}  // namespace glimgate

@@ -1,0 +1,233 @@
+#include "app/view.hpp"
+
+#include "app/clock.hpp"
+#include "app/shell.hpp"
+#include "app/theming.hpp"
+#include "app/wallpaper.hpp"
+#include "config/load.hpp"
+#include "discovery/sessions.hpp"
+#include "discovery/users.hpp"
+#include "greetd/worker.hpp"
+#include "runtime/runtime.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/stringlist.h>
+#include <spdlog/spdlog.h>
+
+namespace glimgate {
+
+namespace {
+
+constexpr const char* no_session_text = "No session found: cannot log in";
+
+Gtk::Box* make_box(Gtk::Orientation orientation, int spacing, std::initializer_list<const char*> classes) {
+    auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
+    for (const char* css_class : classes) box->add_css_class(css_class);
+    return box;
+}
+
+Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const char* label) {
+    auto* drop_down = Gtk::make_managed<Gtk::DropDown>(strings);
+    drop_down->set_hexpand(true);
+    drop_down->set_focusable(true);
+    drop_down->set_tooltip_text(label);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(drop_down->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+    return drop_down;
+}
+
+void set_up_entry(Gtk::Entry& entry, bool user_list) {
+    entry.set_placeholder_text(user_list ? "Password" : "Username");
+    entry.set_icon_from_icon_name(user_list ? "dialog-password-symbolic" : "avatar-default-symbolic",
+                                  Gtk::Entry::IconPosition::PRIMARY);
+    entry.set_visibility(!user_list);
+    entry.set_sensitive(!user_list);
+    entry.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
+    entry.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
+}
+
+}  // namespace
+
+LoginInputs load_login_inputs() {
+    LoginInputs inputs;
+    inputs.config = config::load_config(config::resolve_config_path());
+    inputs.sessions = discovery::discover_sessions(inputs.config.sessions);
+    inputs.users = discovery::discover_users(inputs.config.user);
+    return inputs;
+}
+
+LoginServices shipped_services() {
+    LoginServices services;
+    services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
+        runtime::spawn(greetd::run_worker(std::move(requests), std::move(app)));
+    };
+    services.apply_theme = apply_login_theme;
+    services.start_clock = [](component::Sender<AppMsg> app) { runtime::spawn(run_clock_ticker(std::move(app))); };
+    services.on_session_started = exit_after_session_started;
+    return services;
+}
+
+std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
+                                        LoginServices services) {
+    window.fullscreen();
+    const auto& config = inputs.config;
+    const auto& sessions = inputs.sessions;
+    const auto& users = inputs.users;
+    const std::size_t default_session = discovery::default_session_index(sessions, config.sessions.default_id);
+
+    if (config.background.blur) {
+        spdlog::warn(
+            "background.blur is not implemented yet (planned v2 feature, needs a wlr-screencopy capture); showing the "
+            "configured background unblurred");
+    }
+
+    auto* clock_label = Gtk::make_managed<Gtk::Label>();
+    clock_label->add_css_class("login-clock");
+    auto* date_label = Gtk::make_managed<Gtk::Label>();
+    date_label->add_css_class("login-date");
+    if (!config.clock.date_format.empty()) {
+        clock_label->set_margin_bottom(4);
+        date_label->set_text(format_now(config.clock.date_format));
+    } else {
+        date_label->set_visible(false);
+    }
+
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    entry->add_css_class("login-entry");
+    entry->set_width_chars(24);
+    set_up_entry(*entry, !users.empty());
+    entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
+
+    auto* status_label = Gtk::make_managed<Gtk::Label>();
+    status_label->add_css_class("login-status");
+
+    Gtk::Widget* session_row = nullptr;
+    if (sessions.empty()) {
+        entry->set_sensitive(false);
+        status_label->set_text(no_session_text);
+        status_label->add_css_class("error");
+        auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
+        label->add_css_class("login-session");
+        session_row = label;
+    } else {
+        std::vector<Glib::ustring> names;
+        for (const auto& session : sessions) names.emplace_back(session.name);
+        auto* drop_down = make_drop_down(names, "Session");
+        drop_down->set_selected(static_cast<guint>(default_session));
+        drop_down->property_selected().signal_changed().connect(
+            [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });
+        auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
+        auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"session-icon"});
+        icon->set_valign(Gtk::Align::CENTER);
+        row->append(*icon);
+        row->append(*drop_down);
+        session_row = row;
+    }
+
+    Gtk::Box* user_row = nullptr;
+    if (!users.empty()) {
+        user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
+        auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"user-icon"});
+        icon->set_valign(Gtk::Align::CENTER);
+        user_row->append(*icon);
+        if (users.size() == 1) {
+            auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
+            name->add_css_class("user-name");
+            name->set_halign(Gtk::Align::START);
+            name->set_hexpand(true);
+            name->set_ellipsize(Pango::EllipsizeMode::END);
+            user_row->append(*name);
+        } else {
+            std::vector<Glib::ustring> names;
+            for (const auto& user : users) names.emplace_back(user.display_name);
+            auto* drop_down = make_drop_down(names, "User");
+            drop_down->property_selected().signal_changed().connect(
+                [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
+            user_row->append(*drop_down);
+        }
+    }
+
+    auto* spinner = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-spinner"});
+    spinner->set_halign(Gtk::Align::CENTER);
+    auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
+    if (user_row) card->append(*user_row);
+    card->append(*entry);
+    card->append(*status_label);
+    card->append(*spinner);
+    card->append(*session_row);
+
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    auto* column = make_box(Gtk::Orientation::VERTICAL, 0, {});
+    column->set_halign(Gtk::Align::CENTER);
+    column->set_valign(Gtk::Align::CENTER);
+    window.add_css_class("glimgate");
+    window.set_title("glimgate");
+    overlay->set_child(*column);
+    window.set_child(*overlay);
+
+    auto* wallpaper = Gtk::make_managed<Gtk::DrawingArea>();
+    wallpaper->set_hexpand(true);
+    wallpaper->set_vexpand(true);
+    auto* veil = make_box(Gtk::Orientation::VERTICAL, 0, {"login-veil"});
+    veil->set_hexpand(true);
+    veil->set_vexpand(true);
+    veil->set_halign(Gtk::Align::FILL);
+    veil->set_valign(Gtk::Align::FILL);
+    veil->set_focusable(false);
+    overlay->set_child(*wallpaper);
+    overlay->add_overlay(*veil);
+    overlay->add_overlay(*column);
+
+    auto* rule = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-rule"});
+    rule->set_halign(Gtk::Align::CENTER);
+    column->append(*clock_label);
+    column->append(*date_label);
+    column->append(*rule);
+    column->append(*card);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [self](guint keyval, guint, Gdk::ModifierType) {
+            if (keyval != GDK_KEY_Escape) return false;
+            self.send(msg::Cancel{});
+            return true;
+        },
+        false);
+    window.add_controller(keys);
+
+    setup_wallpaper(config.background, *wallpaper, window);
+
+    auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
+    if (services.start_worker) services.start_worker(std::move(worker_rx), self);
+
+    if (services.apply_theme) services.apply_theme(window, config.font.family);
+
+    if (services.start_clock) services.start_clock(self);
+
+    AppSettings settings;
+    settings.users = std::move(inputs.users);
+    settings.sessions = std::move(inputs.sessions);
+    settings.clock_format = config.clock.format;
+    settings.date_format = config.clock.date_format;
+    settings.selected_session = default_session;
+    settings.on_session_started = std::move(services.on_session_started);
+    const bool has_users = !settings.users.empty();
+    const bool has_sessions = !settings.sessions.empty();
+    LoginWidgets widgets{clock_label, date_label, status_label, entry, card, spinner, overlay, column};
+    auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
+
+    clock_label->set_text(format_now(config.clock.format));
+
+    if (has_users) self.send(msg::AutoStart{});
+    else if (has_sessions) entry->grab_focus();
+    return app;
+}
+
+std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self) {
+    return build_login_screen(window, self, load_login_inputs(), shipped_services());
+}
+
+}  // namespace glimgate
