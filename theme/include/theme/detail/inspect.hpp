@@ -1,0 +1,35 @@
+#pragma once
+// Read-only views of the theme library's per-thread state, for tests and
+// benchmarks. Not part of the library's interface for applications.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <giomm/filemonitor.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/window.h>
+
+namespace theme::detail {
+
+enum class ProviderSlot { theme, application, user };
+enum class MonitorSlot { theme_reload, application_reload, output_themes };
+
+// Null while the slot is empty.
+Glib::RefPtr<Gtk::CssProvider> display_provider(ProviderSlot slot);
+Glib::RefPtr<Gio::FileMonitor> file_monitor(MonitorSlot slot);
+
+struct WindowTheme {
+    std::string output_name;
+    Glib::RefPtr<Gtk::CssProvider> base;
+    Glib::RefPtr<Gtk::CssProvider> extra;  // null until an extra stylesheet was needed
+};
+
+std::optional<WindowTheme> window_theme(const Gtk::Window& window);
+std::size_t themed_window_count();
+
+// What a change of "<stem>.css" in the output themes directory runs.
+void reload_output_theme(std::string_view stem);
+
+}  // namespace theme::detail

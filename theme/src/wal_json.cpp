@@ -1,0 +1,153 @@
+#include "wal_json.hpp"
+
+#include <nlohmann/json.hpp>
+#include <textutil/text.hpp>
+
+#include "theme/paths.hpp"
+
+namespace theme::detail {
+namespace {
+
+using nlohmann::json;
+
+// Walks the document's events so that a repeated "colors" member and the
+// type of every colour value are seen, which a parsed DOM would hide.
+class WalColorsReader final : public nlohmann::json_sax<json> {
+public:
+    ColourMap colours;
+
+    bool null() override { return scalar(nullptr); }
+    bool boolean(bool) override { return scalar(nullptr); }
+    bool number_integer(number_integer_t) override { return scalar(nullptr); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(nullptr); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(nullptr); }
+    bool string(string_t& value) override { return scalar(&value); }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+
+    bool end_object() override {
+        if (in_colours_ && depth_ == 2) in_colours_ = false;
+        --depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+
+    bool key(string_t& name) override {
+        if (in_colours_ && depth_ == 2) {
+            pending_key_ = std::move(name);
+        } else if (depth_ == 1 && !top_is_array_) {
+            next_is_colours_ = false;
+            if (name == "colors") {
+                if (colours_seen_) return false;
+                colours_seen_ = true;
+                next_is_colours_ = true;
+            }
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    int depth_ = 0;
+    bool top_is_array_ = false;
+    bool colours_seen_ = false;
+    bool next_is_colours_ = false;
+    bool in_colours_ = false;
+    std::size_t array_elements_ = 0;
+    std::string pending_key_;
+
+    // The value about to start is the colour map itself (the "colors" member,
+    // or the single element of the sequence form).
+    bool value_is_colour_map() {
+        if (depth_ != 1) return false;
+        if (top_is_array_) return true;
+        if (!next_is_colours_) return false;
+        next_is_colours_ = false;
+        return true;
+    }
+
+    bool scalar(string_t* text) {
+        if (depth_ == 0) return false;
+        if (in_colours_ && depth_ == 2) {
+            if (text == nullptr) return false;
+            colours.insert_or_assign(std::move(pending_key_), std::move(*text));
+            return true;
+        }
+        return !value_is_colour_map();
+    }
+
+    bool open(bool is_object) {
+        if (depth_ == 0) {
+            top_is_array_ = !is_object;
+            depth_ = 1;
+            return true;
+        }
+        if (in_colours_ && depth_ == 2) return false;
+        if (value_is_colour_map()) {
+            if (!is_object) return false;
+            if (top_is_array_ && ++array_elements_ > 1) return false;
+            in_colours_ = true;
+        }
+        ++depth_;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool starts_with_byte_order_mark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF");
+}
+
+std::optional<ColourMap> parse_wal_colors(std::string_view text) {
+    if (starts_with_byte_order_mark(text)) return std::nullopt;
+    WalColorsReader reader;
+    try {
+        if (!json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true, false)) {
+            return std::nullopt;
+        }
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return std::move(reader.colours);
+}
+
+Palette palette_from_colour_map(const ColourMap& colours) {
+    Palette palette = builtin_palette();
+    const auto take = [&](std::string_view key, std::string& field) {
+        if (const auto found = colours.find(key); found != colours.end()) field = found->second;
+    };
+    take("color1", palette.red);
+    take("color2", palette.green);
+    take("color3", palette.yellow);
+    take("color4", palette.accent);
+    take("color5", palette.pink);
+    take("color6", palette.teal);
+    return palette;
+}
+
+}  // namespace theme::detail
+
+namespace theme {
+
+std::optional<Palette> palette_from_wal_json(std::string_view text) {
+    const auto colours = detail::parse_wal_colors(text);
+    if (!colours) return std::nullopt;
+    return detail::palette_from_colour_map(*colours);
+}
+
+Palette wal_palette() {
+    const auto text = textutil::read_utf8_file(wal_palette_file());
+    if (!text) return builtin_palette();
+    return palette_from_wal_json(*text).value_or(builtin_palette());
+}
+
+}  // namespace theme
