@@ -21,7 +21,7 @@ ObjectRef<GtkCssProvider> new_provider(std::string_view css) {
 }
 
 void load_css(GtkCssProvider* provider, std::string_view css) {
-    gtk_css_provider_load_from_data(provider, css.data(), static_cast<gssize>(css.size()));
+    gtk_css_provider_load_from_data(provider, css.empty() ? "" : css.data(), static_cast<gssize>(css.size()));
 }
 
 void add_to_display(GdkDisplay* display, GtkCssProvider* provider, guint priority) {

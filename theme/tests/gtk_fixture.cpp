@@ -1,0 +1,83 @@
+#include "gtk_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include <gtkmm/init.h>
+
+#include "scoped_environment.hpp"
+
+namespace theme_test {
+namespace {
+
+GtkTestPaths test_paths;
+
+}  // namespace
+
+const GtkTestPaths& paths() {
+    return test_paths;
+}
+
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void run_for(std::chrono::milliseconds duration) {
+    run_until([] { return false; }, duration);
+}
+
+std::string parsed_css(const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    return provider->to_string();
+}
+
+std::string provider_css(const Glib::RefPtr<Gtk::CssProvider>& provider) {
+    return provider ? std::string(provider->to_string()) : std::string("(no provider)");
+}
+
+std::string color_of(GtkWidget* widget) {
+    GdkRGBA rgba;
+    gtk_style_context_get_color(gtk_widget_get_style_context(widget), &rgba);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<unsigned>(std::lround(rgba.red * 255)),
+                  static_cast<unsigned>(std::lround(rgba.green * 255)),
+                  static_cast<unsigned>(std::lround(rgba.blue * 255)));
+    return text;
+}
+
+void replace_file(const std::filesystem::path& path, const std::string& text) {
+    auto temporary = path;
+    temporary += ".part";
+    write_file(temporary, text);
+    std::filesystem::rename(temporary, path);
+}
+
+void remove_file(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace theme_test
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Outlives every test; removed at exit.
+    static theme_test::TempDir root;
+    theme_test::test_paths.runtime_dir = root.path() / "run/user";
+    theme_test::test_paths.cache_dir = root.path() / "cache";
+    ::setenv("XDG_RUNTIME_DIR", theme_test::test_paths.runtime_dir.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", theme_test::test_paths.cache_dir.c_str(), 1);
+    gtk_init();
+    Gtk::init_gtkmm_internals();
+    return RUN_ALL_TESTS();
+}
