@@ -1,0 +1,46 @@
+#pragma once
+// The desktop sessions installed on the machine, from their desktop-entry files.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+#include "discovery/desktop_entry.hpp"
+#include "discovery/exec_line.hpp"
+#include "discovery/try_exec.hpp"
+
+namespace glimgate::discovery {
+
+enum class SessionKind { Wayland, X11 };
+
+// "wayland" or "x11".
+std::string_view to_string(SessionKind kind);
+
+struct Session {
+    std::string id;  // file name without ".desktop"
+    std::string name;
+    std::vector<std::string> cmd;
+    SessionKind kind = SessionKind::Wayland;
+};
+
+// Wayland directories first, then X11 ones, each in configured order.
+// Unusable directories and files are skipped silently.
+std::vector<Session> discover_sessions(const config::Sessions& sessions);
+
+// One directory's usable sessions, sorted by id byte-wise.
+std::vector<Session> scan_session_dir(const std::filesystem::path& dir, SessionKind kind);
+
+// First session whose id equals `default_id`; 0 when none does.
+std::size_t default_session_index(const std::vector<Session>& sessions, std::string_view default_id);
+
+struct StartRequest {
+    std::vector<std::string> cmd;
+    std::vector<std::string> env;
+};
+
+StartRequest session_start_request(const Session& session);
+
+}  // namespace glimgate::discovery
