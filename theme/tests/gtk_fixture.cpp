@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <gtkmm/init.h>
@@ -71,10 +72,18 @@ void remove_file(const std::filesystem::path& path) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Outlives every test; removed at exit.
-    static theme_test::TempDir root;
-    theme_test::test_paths.runtime_dir = root.path() / "run/user";
-    theme_test::test_paths.cache_dir = root.path() / "cache";
+    // Death tests re-run this program; they share the parent's directory, which
+    // only the parent removes.
+    std::optional<theme_test::TempDir> owned_root;
+    std::filesystem::path root;
+    if (const char* inherited = std::getenv("THEME_TEST_ROOT")) {
+        root = inherited;
+    } else {
+        root = owned_root.emplace().path();
+        ::setenv("THEME_TEST_ROOT", root.c_str(), 1);
+    }
+    theme_test::test_paths.runtime_dir = root / "run/user";
+    theme_test::test_paths.cache_dir = root / "cache";
     ::setenv("XDG_RUNTIME_DIR", theme_test::test_paths.runtime_dir.c_str(), 1);
     ::setenv("XDG_CACHE_HOME", theme_test::test_paths.cache_dir.c_str(), 1);
     gtk_init();
