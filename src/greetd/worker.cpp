@@ -1,0 +1,153 @@
+#include "greetd/worker.hpp"
+
+#include "greetd/client.hpp"
+#include "greetd/pacing.hpp"
+#include "greetd/time_limit.hpp"
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace glimgate::greetd {
+
+namespace {
+
+AuthPrompt::Kind prompt_kind(AuthMessageType type) {
+    switch (type) {
+        case AuthMessageType::Visible: return AuthPrompt::Kind::Visible;
+        case AuthMessageType::Secret: return AuthPrompt::Kind::Secret;
+        case AuthMessageType::Info: return AuthPrompt::Kind::Info;
+        case AuthMessageType::Error: return AuthPrompt::Kind::Error;
+    }
+    return AuthPrompt::Kind::Error;
+}
+
+AppMsg outcome_message(Reply reply) {
+    if (auto* message = std::get_if<reply::AuthMessage>(&reply)) {
+        return msg::Outcome{AuthPrompt{prompt_kind(message->kind), std::move(message->text)}};
+    }
+    return msg::Outcome{AuthSuccess{}};
+}
+
+// One exchange for one request; on success, the message that tells the login screen.
+asio::awaitable<ClientResult<AppMsg>> carry_out(GreetdConnection& connection, Request request) {
+    if (auto* start = std::get_if<request::StartSession>(&request)) {
+        auto started = co_await start_session(connection, std::move(start->cmd), std::move(start->env));
+        if (auto* failure = std::get_if<GreetdClientError>(&started)) co_return std::move(*failure);
+        co_return msg::SessionStarted{};
+    }
+    ClientResult<Reply> replied = co_await exchange(connection, std::move(request));
+    if (auto* failure = std::get_if<GreetdClientError>(&replied)) co_return std::move(*failure);
+    co_return outcome_message(std::get<Reply>(std::move(replied)));
+}
+
+asio::awaitable<bool> cancel_and_report_done(GreetdConnection& connection) {
+    co_await cancel_session(connection);
+    co_return true;
+}
+
+class Worker {
+public:
+    Worker(component::Sender<AppMsg> app, WorkerOptions options)
+        : app_(std::move(app)), options_(options), pacing_(options.first_backoff, options.longest_backoff) {}
+
+    asio::awaitable<void> run(runtime::QueueReceiver<Request>& requests) {
+        co_await connect_paced();
+        for (;;) {
+            auto request = co_await requests.receive();
+            if (!request) break;
+            try {
+                co_await handle(std::move(*request));
+            } catch (const std::exception& error) {
+                // Nothing in an exchange is expected to throw; keep serving whatever comes next.
+                connection_.reset();
+                tell_error(fmt::format("greetd IPC error: i/o error: {}", error.what()));
+            }
+        }
+    }
+
+private:
+    asio::awaitable<void> handle(Request request) {
+        if (std::holds_alternative<request::CancelSession>(request)) {
+            // Never paced and never a reason to connect: without a connection there is nothing to cancel.
+            if (connection_) co_await cancel_bounded();
+            co_return;
+        }
+        if (!connection_) {
+            const bool connected = co_await connect_paced();
+            if (!connected) co_return;
+        }
+
+        auto exchange = carry_out(*connection_, std::move(request));
+        auto result = co_await within(options_.reply_limit, std::move(exchange));
+        if (!result) {
+            connection_.reset();
+            tell_error("greetd did not respond within " + reply_limit_text(options_.reply_limit));
+            co_return;
+        }
+        if (auto* message = std::get_if<AppMsg>(&*result)) {
+            app_.send(std::move(*message));
+            co_return;
+        }
+        auto& failure = std::get<GreetdClientError>(*result);
+        if (std::holds_alternative<client_error::Daemon>(failure)) {
+            // greetd keeps a failed session open; close it before the login screen asks again.
+            co_await cancel_bounded();
+        } else {
+            connection_.reset();
+        }
+        tell_error(display(failure));
+    }
+
+    asio::awaitable<bool> connect_paced() {
+        if (auto earliest = pacing_.earliest_attempt()) {
+            asio::steady_timer timer(co_await asio::this_coro::executor, *earliest);
+            asio::error_code ignored;
+            co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        }
+        auto connected = co_await connect();
+        if (auto* failure = std::get_if<GreetdClientError>(&connected)) {
+            pacing_.failed(ConnectPacing::Clock::now());
+            tell_error("Cannot reach greetd: " + display(*failure));
+            co_return false;
+        }
+        pacing_.succeeded();
+        connection_.emplace(std::get<GreetdConnection>(std::move(connected)));
+        co_return true;
+    }
+
+    // A greetd that never answers a cancel must not hold up the requests behind it.
+    asio::awaitable<void> cancel_bounded() {
+        auto cancel = cancel_and_report_done(*connection_);
+        const auto finished = co_await within(options_.reply_limit, std::move(cancel));
+        if (!finished) connection_.reset();
+    }
+
+    void tell_error(std::string text) { app_.send(msg::Error{std::move(text)}); }
+
+    component::Sender<AppMsg> app_;
+    WorkerOptions options_;
+    ConnectPacing pacing_;
+    std::optional<GreetdConnection> connection_;
+};
+
+}  // namespace
+
+std::string reply_limit_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return fmt::format("{}s", limit.count() / 1000);
+    return fmt::format("{}ms", limit.count());
+}
+
+asio::awaitable<void> run_worker(runtime::QueueReceiver<Request> requests, component::Sender<AppMsg> app,
+                                 WorkerOptions options) {
+    Worker worker(std::move(app), options);
+    co_await worker.run(requests);
+}
+
+}  // namespace glimgate::greetd
