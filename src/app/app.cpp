@@ -4,6 +4,7 @@
 #include "app/widget_ref.hpp"
 
 #include <glibmm/main.h>
+#include <spdlog/spdlog.h>
 
 #include <utility>
 
@@ -13,6 +14,23 @@ namespace {
 
 constexpr const char* starting_text = "Starting session\u2026";
 constexpr const char* cannot_reach_text = "Cannot reach greetd";
+
+constexpr const char* phase_name(Phase phase) {
+    switch (phase) {
+        case Phase::Idle: return "Idle";
+        case Phase::Prompting: return "Prompting";
+        case Phase::Busy: return "Busy";
+        case Phase::Starting: return "Starting";
+    }
+    return "?";
+}
+
+// Names only: a message's payload may be an answer typed into a secret prompt.
+constexpr const char* message_name(const AppMsg& msg) {
+    constexpr const char* names[] = {"ClockTick",      "Submit",       "Outcome",   "Error", "SessionStarted",
+                                     "SessionSelected", "UserSelected", "AutoStart", "Cancel"};
+    return names[msg.index()];
+}
 
 template <class... F>
 struct Overloaded : F... {
@@ -46,7 +64,11 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       on_session_started_(std::move(settings.on_session_started)) {}
 
 void App::update(AppMsg msg) {
+    const Phase before = phase_;
+    const char* name = message_name(msg);
     std::visit([this](const auto& m) { handle(m); }, msg);
+    if (!std::holds_alternative<msg::ClockTick>(msg))
+        spdlog::debug("login screen handled {}: {} -> {}", name, phase_name(before), phase_name(phase_));
     if (phase_ == Phase::Busy || phase_ == Phase::Starting) widgets_.spinner->add_css_class("spinning");
     else widgets_.spinner->remove_css_class("spinning");
 }

@@ -56,6 +56,7 @@ public:
     const std::string& username() const { return username_; }
     std::size_t selected_user() const { return selected_user_; }
     std::size_t selected_session() const { return selected_session_; }
+    const LoginWidgets& widgets() const { return widgets_; }
 
 private:
     void handle(const msg::ClockTick&);

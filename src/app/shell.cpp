@@ -7,7 +7,9 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/applicationwindow.h>
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +31,27 @@ bool has_render_node() {
     return false;
 }
 
+// One debug record when the first frame is painted: start-up time is the figure
+// people notice first.
+void report_first_frame(Gtk::Window& window, gint64 started) {
+    window.signal_realize().connect([&window, started] {
+        struct Report {
+            gint64 started;
+            gulong handler = 0;
+        };
+        auto* clock = window.get_frame_clock()->gobj();
+        auto* report = new Report{started};  // NOLINT: freed by GLib with the handler
+        report->handler = g_signal_connect_data(
+            clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* frame_clock, Report* r) {
+                const gint64 now = g_get_monotonic_time();
+                spdlog::debug("first frame painted {:.1f} ms after start (monotonic {} us)",
+                              static_cast<double>(now - r->started) / 1000.0, now);
+                g_signal_handler_disconnect(frame_clock, r->handler);
+            }),
+            report, [](gpointer data, GClosure*) { delete static_cast<Report*>(data); }, GConnectFlags{});
+    });
+}
+
 }  // namespace
 
 Glib::RefPtr<Gtk::Application> main_application() {
@@ -43,6 +66,7 @@ void prefer_cairo_renderer_without_gpu() {
 }
 
 int run_application(int argc, char** argv) {
+    const gint64 started = g_get_monotonic_time();
     if (!gtk_init_check()) {
         std::fputs("glimgate: failed to initialise GTK (is a display available?)\n", stderr);
         std::abort();
@@ -52,10 +76,11 @@ int run_application(int argc, char** argv) {
     auto application = main_application();
     std::unique_ptr<Gtk::ApplicationWindow> window;
     std::unique_ptr<component::Component<App>> login_screen;
-    bool started = false;
+    bool window_created = false;
     application->signal_startup().connect([&] {
-        if (std::exchange(started, true)) return;
+        if (std::exchange(window_created, true)) return;
         window = std::make_unique<Gtk::ApplicationWindow>();
+        report_first_frame(*window, started);
         login_screen = std::make_unique<component::Component<App>>(
             [&](const component::Sender<AppMsg>& self) { return create_login_screen(*window, self); });
         application->add_window(*window);

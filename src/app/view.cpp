@@ -164,7 +164,6 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     column->set_valign(Gtk::Align::CENTER);
     window.add_css_class("glimgate");
     window.set_title("glimgate");
-    overlay->set_child(*column);
     window.set_child(*overlay);
 
     auto* wallpaper = Gtk::make_managed<Gtk::DrawingArea>();

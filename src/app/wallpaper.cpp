@@ -16,54 +16,6 @@ namespace glimgate {
 
 namespace {
 
-// The image scaled once per area size, so a moving wallpaper costs one
-// translated blit per frame instead of a full rescale of the source.
-class WallpaperPainter {
-public:
-    WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_burns, std::shared_ptr<double> theta)
-        : image_(std::move(image)),
-          width_(static_cast<float>(image_->get_width())),
-          height_(static_cast<float>(image_->get_height())),
-          ken_burns_(ken_burns),
-          theta_(std::move(theta)) {}
-
-    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height) {
-        if (drawing_) return;
-        drawing_ = true;
-        const auto placement = place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
-        if (placement) {
-            const auto& scaled = scaled_for(placement->scale);
-            cr->set_source(scaled, placement->translate_x, placement->translate_y);
-            cr->paint();
-        }
-        drawing_ = false;
-    }
-
-private:
-    const Cairo::RefPtr<Cairo::ImageSurface>& scaled_for(double scale) {
-        if (!scaled_ || scale != scaled_scale_) {
-            const int w = std::max(1, static_cast<int>(std::ceil(width_ * scale)));
-            const int h = std::max(1, static_cast<int>(std::ceil(height_ * scale)));
-            scaled_ = Cairo::ImageSurface::create(Cairo::Surface::Format::RGB24, w, h);
-            auto cr = Cairo::Context::create(scaled_);
-            cr->scale(scale, scale);
-            Gdk::Cairo::set_source_pixbuf(cr, image_, 0, 0);
-            cr->paint();
-            scaled_scale_ = scale;
-        }
-        return scaled_;
-    }
-
-    Glib::RefPtr<Gdk::Pixbuf> image_;
-    float width_;
-    float height_;
-    bool ken_burns_;
-    std::shared_ptr<double> theta_;
-    Cairo::RefPtr<Cairo::ImageSurface> scaled_;
-    double scaled_scale_ = 0;
-    bool drawing_ = false;
-};
-
 Glib::RefPtr<Gdk::Pixbuf> load_image(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
         spdlog::warn("failed to load wallpaper err=\"path contains a NUL byte\"");
@@ -78,6 +30,38 @@ Glib::RefPtr<Gdk::Pixbuf> load_image(const std::string& path) {
 }
 
 }  // namespace
+
+WallpaperPainter::WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_burns, std::shared_ptr<double> theta)
+    : image_(std::move(image)),
+      width_(static_cast<float>(image_->get_width())),
+      height_(static_cast<float>(image_->get_height())),
+      ken_burns_(ken_burns),
+      theta_(std::move(theta)) {}
+
+void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height) {
+    if (drawing_) return;
+    drawing_ = true;
+    const auto placement = place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
+    if (placement) {
+        cr->set_source(scaled_for(placement->scale), placement->translate_x, placement->translate_y);
+        cr->paint();
+    }
+    drawing_ = false;
+}
+
+const Cairo::RefPtr<Cairo::ImageSurface>& WallpaperPainter::scaled_for(double scale) {
+    if (!scaled_ || scale != scaled_scale_) {
+        const int w = std::max(1, static_cast<int>(std::ceil(width_ * scale)));
+        const int h = std::max(1, static_cast<int>(std::ceil(height_ * scale)));
+        scaled_ = Cairo::ImageSurface::create(Cairo::Surface::Format::RGB24, w, h);
+        auto cr = Cairo::Context::create(scaled_);
+        cr->scale(scale, scale);
+        Gdk::Cairo::set_source_pixbuf(cr, image_, 0, 0);
+        cr->paint();
+        scaled_scale_ = scale;
+    }
+    return scaled_;
+}
 
 void setup_wallpaper(const config::Background& background, Gtk::DrawingArea& area, Gtk::Window& window) {
     if (background.mode != config::BackgroundMode::Image || background.path.empty()) return;

@@ -1,0 +1,281 @@
+// Drives the login screen by messages alone and reads back its widgets and the
+// requests it queued for the worker.
+
+#include "app/app.hpp"
+#include "app/view.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <optional>
+
+using namespace glimgate;
+namespace req = greetd::request;
+using greetd::Request;
+
+namespace {
+
+discovery::Session session(std::string id, std::string name, std::vector<std::string> cmd) {
+    return discovery::Session{std::move(id), std::move(name), std::move(cmd), discovery::SessionKind::Wayland};
+}
+
+discovery::UserEntry user(std::string name, std::string display, std::uint32_t uid) {
+    return discovery::UserEntry{std::move(name), std::move(display), uid};
+}
+
+void run_main_loop_for(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+}
+
+class LoginScreen : public ::testing::Test {
+protected:
+    void start(std::vector<discovery::UserEntry> users, std::vector<discovery::Session> sessions) {
+        LoginInputs inputs;
+        inputs.config.clock.date_format = "%Y";
+        inputs.users = std::move(users);
+        inputs.sessions = std::move(sessions);
+        LoginServices services;
+        services.start_worker = [this](runtime::QueueReceiver<Request> rx, component::Sender<AppMsg>) {
+            worker.emplace(std::move(rx));
+        };
+        services.on_session_started = [this] { ++sessions_started; };
+        app = build_login_screen(window, mailbox.sender(), std::move(inputs), std::move(services));
+        run_main_loop_for(std::chrono::milliseconds(1));
+    }
+
+    // Everything queued for the worker since the last call.
+    std::vector<Request> requests() {
+        std::vector<Request> out;
+        while (auto request = worker->try_receive()) out.push_back(std::move(*request));
+        return out;
+    }
+    void send(AppMsg msg) { app->update(std::move(msg)); }
+    void prompt(AuthPrompt::Kind kind, std::string text) { send(msg::Outcome{AuthPrompt{kind, std::move(text)}}); }
+
+    Gtk::Entry& entry() { return *app->widgets().entry; }
+    Gtk::Label& status() { return *app->widgets().status_label; }
+    bool status_is_error() { return status().has_css_class("error"); }
+    bool spinning() { return app->widgets().spinner->has_css_class("spinning"); }
+    std::string placeholder() { return entry().get_placeholder_text(); }
+
+    Gtk::Window window;
+    std::vector<AppMsg> to_self;
+    component::Mailbox<AppMsg> mailbox{[this](AppMsg m) { to_self.push_back(std::move(m)); }};
+    std::optional<runtime::QueueReceiver<Request>> worker;
+    std::unique_ptr<App> app;
+    int sessions_started = 0;
+};
+
+const std::vector<discovery::Session> two_sessions = {session("sway", "Sway", {"sway"}),
+                                                      session("weston", "Weston", {"weston", "--shell=kiosk"})};
+const std::vector<discovery::UserEntry> alice_and_bob = {user("alice", "Alice A", 1000), user("bob", "Bob", 1001)};
+
+}  // namespace
+
+TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
+    start(alice_and_bob, two_sessions);
+    EXPECT_EQ(app->phase(), Phase::Busy);
+    EXPECT_FALSE(entry().get_sensitive());
+    EXPECT_FALSE(entry().get_visibility());
+    EXPECT_EQ(placeholder(), "Password");
+    ASSERT_EQ(to_self.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<msg::AutoStart>(to_self[0]));
+
+    send(msg::AutoStart{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+    EXPECT_TRUE(spinning());
+
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(app->phase(), Phase::Prompting);
+    EXPECT_EQ(placeholder(), "Password:");
+    EXPECT_FALSE(entry().get_visibility());
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_FALSE(spinning());
+
+    send(msg::SessionSelected{1});
+    entry().set_text("hunter2");
+    send(msg::Submit{});
+    send(msg::Submit{});  // arrives while busy: ignored
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{"hunter2"}}));
+    EXPECT_EQ(entry().get_text(), "");
+    EXPECT_EQ(app->phase(), Phase::Busy);
+
+    send(msg::Outcome{AuthSuccess{}});
+    EXPECT_EQ(app->phase(), Phase::Starting);
+    EXPECT_EQ(status().get_text(), "Starting session\u2026");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::StartSession{
+                              {"weston", "--shell=kiosk"},
+                              {"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=weston", "XDG_CURRENT_DESKTOP=weston"}}}));
+    send(msg::Cancel{});  // Escape does nothing while starting
+    send(msg::UserSelected{1});
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(spinning());
+
+    send(msg::SessionStarted{});
+    EXPECT_EQ(sessions_started, 1);
+}
+
+TEST_F(LoginScreen, FailureShowsTheTextShakesAndAsksAgainForTheSameUser) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    requests();
+
+    send(msg::Error{"pam_authenticate: AUTH_ERR"});
+    EXPECT_EQ(status().get_text(), "pam_authenticate: AUTH_ERR");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(app->phase(), Phase::Busy);
+    EXPECT_EQ(placeholder(), "Password");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+
+    auto& card = *app->widgets().card;
+    run_main_loop_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(card.has_css_class("shake"));
+    run_main_loop_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(card.has_css_class("shake"));
+
+    // The next question clears the error as soon as it arrives.
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_FALSE(status_is_error());
+
+    // An empty error text neither shakes nor keeps the error style, but still resets.
+    send(msg::Error{""});
+    EXPECT_FALSE(status_is_error());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    run_main_loop_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(card.has_css_class("shake"));
+}
+
+TEST_F(LoginScreen, NoticesStayForExactlyOneQuestion) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    requests();
+
+    prompt(AuthPrompt::Kind::Info, "Your password expires soon");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::nullopt}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "Your password expires soon");
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_TRUE(entry().get_visibility());
+
+    prompt(AuthPrompt::Kind::Error, "Account locked soon");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::nullopt}}));
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "Account locked soon");
+    EXPECT_TRUE(status_is_error());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_FALSE(status_is_error());
+}
+
+TEST_F(LoginScreen, EmptyAnswerIsSentAsAnEmptyString) {
+    start(alice_and_bob, two_sessions);
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::string()}}));
+}
+
+TEST_F(LoginScreen, SwitchingUserCancelsAndAsksForTheNewOne) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Error, "old notice");
+    requests();
+    send(msg::UserSelected{0});  // already selected
+    send(msg::UserSelected{7});  // out of range
+    send(msg::UserSelected{GTK_INVALID_LIST_POSITION});
+    EXPECT_TRUE(requests().empty());
+    send(msg::UserSelected{1});
+    EXPECT_EQ(app->username(), "bob");
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_FALSE(status_is_error());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+}
+
+TEST_F(LoginScreen, TypedUserNameModeSendsNamesAsTyped) {
+    start({}, two_sessions);
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username");
+    EXPECT_TRUE(entry().get_visibility());
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_TRUE(to_self.empty());
+
+    send(msg::Submit{});  // empty entry: nothing happens
+    EXPECT_TRUE(requests().empty());
+    entry().set_text("typo");
+    send(msg::Cancel{});  // Escape in Idle clears the text and sends nothing
+    EXPECT_EQ(entry().get_text(), "");
+    EXPECT_TRUE(requests().empty());
+
+    entry().set_text(" bob ");
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{" bob "}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Cancel{});  // Escape while prompting resets to the user name
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username");
+    EXPECT_EQ(app->username(), "");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+
+    // A prompt that answers a request already with greetd still arrives after the reset.
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(app->phase(), Phase::Prompting);
+
+    send(msg::Error{"Cannot reach greetd: $GREETD_SOCK is not set: glimgate must be launched by greetd"});
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(placeholder(), "Username");
+}
+
+TEST_F(LoginScreen, WithoutSessionsNothingCanStart) {
+    start({}, {});
+    EXPECT_FALSE(entry().get_sensitive());
+    EXPECT_EQ(status().get_text(), "No session found: cannot log in");
+    EXPECT_TRUE(status_is_error());
+    send(msg::Submit{});
+    EXPECT_EQ(status().get_text(), "No session found: cannot log in");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+
+    send(msg::Outcome{AuthSuccess{}});
+    EXPECT_EQ(status().get_text(), "No session available to start");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CancelSession{}}));
+    EXPECT_EQ(app->phase(), Phase::Idle);
+}
+
+TEST_F(LoginScreen, UserListWithoutSessionsFallsIdleOnAutoStart) {
+    start(alice_and_bob, {});
+    send(msg::AutoStart{});
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_FALSE(spinning());
+}
+
+TEST_F(LoginScreen, GoneWorkerIsReportedOnTheCard) {
+    start({}, two_sessions);
+    worker.reset();
+    entry().set_text("alice");
+    send(msg::Submit{});
+    EXPECT_EQ(status().get_text(), "Cannot reach greetd");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(app->phase(), Phase::Idle);
+}
+
+TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
+    start(alice_and_bob, two_sessions);
+    send(msg::ClockTick{});
+    EXPECT_TRUE(spinning());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::ClockTick{});
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(app->widgets().clock_label->get_text().empty());
+    EXPECT_EQ(app->widgets().date_label->get_text().size(), 4u);  // "%Y"
+}

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The greeter as a process on an X display: its window, its exit-free start-up under
+a bad environment, the configuration warning and the log output."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+GREETER = sys.argv.pop(1)
+ANSI = re.compile(r"\x1b\[[0-9;]*m")
+
+
+def window_ids(pid):
+    result = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^glimgate$"],
+                            capture_output=True, text=True)
+    return result.stdout.split()
+
+
+class Greeter:
+    def __init__(self, env):
+        self.out = tempfile.TemporaryFile()
+        self.err = tempfile.TemporaryFile()
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([GREETER], env=env, stdout=self.out, stderr=self.err)
+
+    def wait_for_window(self, timeout=10):
+        while time.monotonic() - self.started < timeout:
+            if self.process.poll() is not None:
+                return None
+            if window_ids(self.process.pid):
+                return time.monotonic() - self.started
+            time.sleep(0.02)
+        return None
+
+    def stop(self):
+        alive = self.process.poll() is None
+        if not alive:
+            print(f"glimgate ended on its own with status {self.process.returncode}", file=sys.stderr)
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.out.seek(0)
+        self.err.seek(0)
+        return alive, self.out.read().decode(errors="replace"), self.err.read().decode(errors="replace")
+
+
+class ProcessTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "NO_COLOR", "WAYLAND_"))}
+        self.env.update({"XDG_RUNTIME_DIR": self.dir.name, "GREETD_SOCK": os.path.join(self.dir.name, "none"),
+                         "GLIMGATE_CONFIG": os.path.join(self.dir.name, "absent.toml"), "GSK_RENDERER": "cairo"})
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def run_greeter(self, env, settle=1.0):
+        greeter = Greeter(env)
+        mapped_after = greeter.wait_for_window()
+        time.sleep(settle)
+        alive, out, err = greeter.stop()
+        return mapped_after, alive, out, err
+
+    def test_maps_one_window_quickly_and_stays_up_quietly(self):
+        mapped_after, alive, out, err = self.run_greeter(self.env)
+        self.assertIsNotNone(mapped_after, "no window titled glimgate")
+        self.assertLess(mapped_after, 5.0)
+        self.assertTrue(alive, "the greeter ended on its own")
+        self.assertEqual(out, "", "nothing is logged by default")
+        self.assertEqual(err, "")
+
+    def test_malformed_configuration_warns_once_and_starts(self):
+        path = os.path.join(self.dir.name, "bad.toml")
+        with open(path, "w") as f:
+            f.write("[background]\nken_burns = \"yes\"\n")
+        mapped_after, alive, _, err = self.run_greeter(dict(self.env, GLIMGATE_CONFIG=path))
+        self.assertIsNotNone(mapped_after)
+        self.assertTrue(alive)
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, err)
+        self.assertRegex(lines[0], r"^warning: failed to parse " + re.escape(path) + r": .*background\.ken_burns.*; using defaults$")
+
+    def test_debug_logging_is_coloured_unless_no_color(self):
+        for no_color, coloured in (("", True), ("1", False)):
+            env = dict(self.env, GLIMGATE_LOG="debug", NO_COLOR=no_color)
+            _, alive, out, _ = self.run_greeter(env)
+            self.assertTrue(alive)
+            self.assertIn("first frame painted", ANSI.sub("", out))
+            self.assertEqual(bool(ANSI.search(out)), coloured, out[:300])
+
+    def test_warnings_filter_shows_the_wallpaper_failure_with_its_reason(self):
+        path = os.path.join(self.dir.name, "wallpaper.toml")
+        with open(path, "w") as f:
+            f.write(f"[background]\nmode = \"image\"\npath = \"{self.dir.name}/missing.png\"\n")
+        _, _, quiet, _ = self.run_greeter(dict(self.env, GLIMGATE_CONFIG=path))
+        self.assertEqual(quiet, "")
+        _, alive, out, err = self.run_greeter(dict(self.env, GLIMGATE_CONFIG=path, GLIMGATE_LOG="warn", NO_COLOR="1"))
+        self.assertTrue(alive, err)
+        self.assertRegex(out, r"\[glimgate\] \[warning\] failed to load wallpaper err=\".*missing\.png.*\"")
+
+    def test_bad_environment_never_stops_the_greeter(self):
+        cases = {
+            "no HOME or XDG_CONFIG_HOME": {"HOME": None, "XDG_CONFIG_HOME": None, "GLIMGATE_CONFIG": None},
+            "empty GLIMGATE_CONFIG": {"GLIMGATE_CONFIG": ""},
+            "GLIMGATE_CONFIG is a directory": {"GLIMGATE_CONFIG": self.dir.name},
+            "no GREETD_SOCK": {"GREETD_SOCK": None},
+            "unusable log filter": {"GLIMGATE_LOG": "nonsense,=,x=y"},
+        }
+        for name, changes in cases.items():
+            with self.subTest(name):
+                env = dict(self.env)
+                for key, value in changes.items():
+                    if value is None:
+                        env.pop(key, None)
+                    else:
+                        env[key] = value
+                mapped_after, alive, out, _ = self.run_greeter(env, settle=0.5)
+                self.assertIsNotNone(mapped_after)
+                self.assertTrue(alive)
+                if name == "unusable log filter":
+                    self.assertEqual(out, "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
