@@ -32,7 +32,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -u
     "$1" & pid=$!
     wid=""
-    for _ in $(seq 100); do wid=$(xdotool search --name "^glimgate$" 2>/dev/null | head -n1) && [[ -n $wid ]] && break; sleep 0.1; done
+    for _ in $(seq 100); do wid=$(xdotool search --onlyvisible --name "^glimgate$" 2>/dev/null | head -n1) && [[ -n $wid ]] && break; sleep 0.1; done
     # A bare X server has no window manager to honour full-screen; size the window by hand.
     xdotool windowmove "$wid" 0 0 windowsize "$wid" 1920 1080
     sleep 2

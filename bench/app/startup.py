@@ -44,7 +44,7 @@ def memory_kib(pid):
 
 def window_of(title):
     for _ in range(100):
-        found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True).stdout.split()
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], capture_output=True, text=True).stdout.split()
         if found:
             return found[0]
         time.sleep(0.05)
