@@ -1,0 +1,173 @@
+"""The whole greeter against the real greetd, as administrators deploy it: greetd
+starts a headless sway compositor as the greeter account, sway runs glimgate, and
+the test types into it with wtype. A wrong password is refused, the right one
+starts the session entry's command as the test account, and glimgate exits 0.
+
+Usage: greeter_login.py GLIMGATE HARNESS_DIR [user-list|user-name]
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, sys.argv[2])
+import greetd_harness as harness  # noqa: E402
+
+GREETER = harness.GREETER_USER
+STEP_LIMIT = 30
+
+SESSION_SCRIPT = """#!/bin/sh
+{{ id -un; echo "$XDG_SESSION_TYPE"; echo "$XDG_SESSION_DESKTOP"; echo "$XDG_CURRENT_DESKTOP"; }} > {marker}.part
+mv {marker}.part {marker}
+"""
+
+GREETER_SCRIPT = """#!/bin/sh
+# greetd's greeter command: a headless sway whose only client is glimgate.
+export XDG_RUNTIME_DIR={runtime} WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+exec sway --config {sway_config} > {sway_log} 2>&1
+"""
+
+SWAY_CONFIG = """output HEADLESS-1 resolution 1920x1080
+exec sh -c 'GLIMGATE_CONFIG={config} GLIMGATE_LOG=glimgate=debug NO_COLOR=1 {glimgate} > {log} 2>&1; echo $? > {status}; swaymsg exit'
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+class Greeter:
+    """Watches glimgate's debug log and types into its window as the greeter account."""
+
+    def __init__(self, workspace, runtime, log):
+        self.workspace = workspace
+        self.runtime = runtime
+        self.log = log
+
+    def text(self):
+        try:
+            return open(self.log, encoding="utf-8", errors="replace").read()
+        except OSError:
+            return ""
+
+    def wait_for(self, needle, count=1, limit=STEP_LIMIT):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            if self.text().count(needle) >= count:
+                return
+            time.sleep(0.1)
+        raise Failure(f"glimgate did not log {needle!r} (x{count}) within {limit}s")
+
+    def as_greeter(self, *command):
+        wayland = next((n for n in sorted(os.listdir(self.runtime)) if n.startswith("wayland-") and not n.endswith(".lock")),
+                       None)
+        if wayland is None:
+            raise Failure("sway opened no Wayland socket")
+        env = ["env", f"XDG_RUNTIME_DIR={self.runtime}", f"WAYLAND_DISPLAY={wayland}"]
+        subprocess.run(["runuser", "-u", GREETER, "--", *env, *command], check=True, timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def type_line(self, text):
+        # The pause lets the client bind the new virtual keyboard before keys arrive.
+        self.as_greeter("wtype", "-s", "400", text, "-k", "Return")
+
+    def screenshot(self, name):
+        path = os.path.join(self.runtime, name)
+        try:
+            self.as_greeter("grim", path)
+        except (subprocess.CalledProcessError, Failure):
+            return None
+        return path if os.path.exists(path) else None
+
+
+def run(glimgate_binary, mode, keep_dir):
+    with harness.TestAccount() as account, harness.Workspace() as workspace:
+        glimgate = workspace.executable(glimgate_binary, "glimgate")
+        runtime = workspace.directory("runtime", owner=GREETER, mode=0o700)
+        logs = workspace.directory("logs", owner=GREETER, mode=0o755)
+        marker_dir = workspace.directory("marker", owner=account.name, mode=0o755)
+        marker = os.path.join(marker_dir, "session")
+        sessions = workspace.directory("sessions", owner="root", mode=0o755)
+        session = workspace.file("session.sh", SESSION_SCRIPT.format(marker=marker), mode=0o755)
+        workspace.file("sessions/e2e-desktop.desktop",
+                       f"[Desktop Entry]\nName=End-to-end desktop\nExec={session}\nType=Application\n")
+        user_section = "prompt = true\n" if mode == "user-name" else f'name = "{account.name}"\n'
+        config = workspace.file("glimgate.toml",
+                                f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n'
+                                f'default = "e2e-desktop"\n\n[user]\n{user_section}')
+        log, status = os.path.join(logs, "glimgate.log"), os.path.join(logs, "status")
+        sway_config = workspace.file("sway.conf", SWAY_CONFIG.format(config=config, glimgate=glimgate, log=log,
+                                                                     status=status))
+        greeter_script = workspace.file("greeter.sh", GREETER_SCRIPT.format(
+            runtime=runtime, sway_config=sway_config, sway_log=os.path.join(logs, "sway.log")), mode=0o755)
+
+        greeter = Greeter(workspace, runtime, log)
+        wrong = "wrong-" + harness.random_password()
+        with harness.GreetdRun(workspace, greeter_script) as greetd:
+            try:
+                if mode == "user-name":
+                    greeter.wait_for("first frame painted")
+                    time.sleep(0.5)
+                    greeter.type_line(account.name)
+                greeter.wait_for("handled Outcome: Busy -> Prompting")
+                shot = greeter.screenshot("prompt.png")
+                if shot and keep_dir:
+                    shutil.copy(shot, os.path.join(keep_dir, f"greeter-{mode}.png"))
+                greeter.type_line(wrong)
+                greeter.wait_for("handled Error:")
+                if mode == "user-name":
+                    # Without an account list the card asks for the user name again.
+                    greeter.wait_for("handled Error: Busy -> Idle")
+                    greeter.type_line(account.name)
+                greeter.wait_for("handled Outcome: Busy -> Prompting", count=2)
+                greeter.type_line(account.password)
+                if not harness.wait_for_file(status, STEP_LIMIT):
+                    raise Failure(f"glimgate did not exit within {STEP_LIMIT}s of the right password")
+                if not harness.wait_for_file(marker, STEP_LIMIT):
+                    raise Failure("the session command did not run")
+            except Failure as failure:
+                print(f"FAIL: {failure}")
+                print("--- glimgate log ---\n" + greeter.text())
+                print("--- greetd ---\n" + greetd.log())
+                sway_log = os.path.join(logs, "sway.log")
+                if os.path.exists(sway_log):
+                    print("--- sway (tail) ---\n" + "".join(open(sway_log, errors="replace").readlines()[-20:]))
+                return False
+
+        exit_status = open(status).read().strip()
+        session_lines = open(marker).read().splitlines()
+        greeter_log = greeter.text()
+        print(f"{mode}: glimgate exited with {exit_status}; session ran as {session_lines}")
+        checks = [
+            (exit_status == "0", f"glimgate exit status {exit_status}"),
+            (session_lines == [account.name, "wayland", "e2e-desktop", "e2e-desktop"], f"session saw {session_lines}"),
+            (wrong not in greeter_log and account.password not in greeter_log, "a password appears in the log"),
+        ]
+        for ok, message in checks:
+            if not ok:
+                print(f"FAIL: {message}\n--- glimgate log ---\n{greeter_log}")
+                return False
+    return True
+
+
+def main():
+    harness.skip_if_impossible("graphical login end to end")
+    for tool in ("sway", "wtype", "grim", "runuser"):
+        if shutil.which(tool) is None:
+            print(f"SKIPPED graphical login end to end: {tool} is not installed")
+            sys.exit(harness.SKIPPED)
+    glimgate_binary = sys.argv[1]
+    modes = sys.argv[3:] or ["user-list", "user-name"]
+    # Screenshots of the prompt land next to the test logs, for a look when something fails.
+    keep_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(glimgate_binary))), "meson-logs")
+    os.makedirs(keep_dir, exist_ok=True)
+    results = [run(glimgate_binary, mode, keep_dir) for mode in modes]
+    if not all(results):
+        sys.exit(1)
+    print("PASS: wrong password refused, right password started the session as the account, glimgate exited 0")
+
+
+if __name__ == "__main__":
+    main()
