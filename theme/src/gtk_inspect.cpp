@@ -46,4 +46,15 @@ void reload_output_theme(std::string_view stem) {
     reload_output_theme(*state, stem);
 }
 
+std::vector<std::string> css_parsing_errors(const std::string& css) {
+    std::vector<std::string> errors;
+    auto provider = Gtk::CssProvider::create();
+    provider->signal_parsing_error().connect(
+        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+            errors.push_back(section->to_string() + ": " + error.what());
+        });
+    provider->load_from_data(css);
+    return errors;
+}
+
 }  // namespace theme::detail

@@ -3,20 +3,10 @@
 #include <gtkmm/cssprovider.h>
 
 #include "gtk_fixture.hpp"
+#include "theme/detail/inspect.hpp"
 #include "theme/stylesheet.hpp"
 
 namespace {
-
-std::vector<std::string> parse_errors(const std::string& css) {
-    std::vector<std::string> errors;
-    auto provider = Gtk::CssProvider::create();
-    provider->signal_parsing_error().connect(
-        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
-            errors.push_back(section->to_string() + ": " + error.what());
-        });
-    provider->load_from_data(css);
-    return errors;
-}
 
 std::vector<theme::Palette> sample_palettes() {
     theme::Palette dark_hues = theme::builtin_palette();
@@ -28,14 +18,14 @@ std::vector<theme::Palette> sample_palettes() {
 
 TEST(GeneratedCss, BaseStylesheetParsesWithoutErrors) {
     for (const auto& palette : sample_palettes()) {
-        EXPECT_EQ(parse_errors(theme::base_stylesheet(palette)), std::vector<std::string>{});
+        EXPECT_EQ(theme::detail::css_parsing_errors(theme::base_stylesheet(palette)), std::vector<std::string>{});
     }
 }
 
 TEST(GeneratedCss, ResolvedBaseStylesheetParsesWithoutErrors) {
     for (const auto& palette : sample_palettes()) {
         const auto resolved = theme::resolve_palette_refs(theme::base_stylesheet(palette), palette);
-        EXPECT_EQ(parse_errors(resolved), std::vector<std::string>{});
+        EXPECT_EQ(theme::detail::css_parsing_errors(resolved), std::vector<std::string>{});
     }
 }
 
@@ -48,7 +38,7 @@ TEST(GeneratedCss, ResolvedRulesStandAloneWithoutTheDefinitions) {
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("@define-color")) rules_only += line + "\n";
     }
-    EXPECT_EQ(parse_errors(rules_only), std::vector<std::string>{});
+    EXPECT_EQ(theme::detail::css_parsing_errors(rules_only), std::vector<std::string>{});
 }
 
 }  // namespace

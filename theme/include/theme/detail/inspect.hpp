@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <giomm/filemonitor.h>
 #include <gtkmm/cssprovider.h>
@@ -28,6 +29,9 @@ struct WindowTheme {
 
 std::optional<WindowTheme> window_theme(const Gtk::Window& window);
 std::size_t themed_window_count();
+
+// Every error GTK's CSS parser reports for `css`, as "section: message" lines.
+std::vector<std::string> css_parsing_errors(const std::string& css);
 
 // What a change of "<stem>.css" in the output themes directory runs.
 void reload_output_theme(std::string_view stem);
