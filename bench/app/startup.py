@@ -97,7 +97,9 @@ def measure(name, command, title, env, idle_seconds=10):
         pss.append(memory["Pss"] / 1024)
         rss.append(memory["Rss"] / 1024)
         if i == 0:
-            time.sleep(2)  # entrance animations are over well before this
+            # After the entrance (the card's one breath ends 6.4 s after mapping) and
+            # GTK's 10 s cursor-blink time-out, which the floor's entry has too.
+            time.sleep(9)
             cpu.append(run.cpu_percent(idle_seconds))
         run.stop()
     return {
@@ -118,13 +120,13 @@ def print_row(row, floor=None):
 def main():
     demo = tempfile.mkdtemp(prefix="glimgate-bench.")
     subprocess.run([os.path.join(ROOT, "tools", "demo", "prepare.sh"), demo], check=True)
-    big = os.path.join(demo, "wallpaper-4k.png")
+    big = os.path.join(demo, "wallpaper-4k.jpg")
     subprocess.run(["convert", "-size", "3840x2160", "plasma:#1d2b4a-#c9835a", big], check=True)
     base_config = open(os.path.join(demo, "glimgate.toml")).read()
     still = os.path.join(demo, "still.toml")
     open(still, "w").write(base_config.replace("ken_burns = true", "ken_burns = false"))
     moving = os.path.join(demo, "moving-4k.toml")
-    open(moving, "w").write(base_config.replace(os.path.join(demo, "wallpaper.png"), big))
+    open(moving, "w").write(base_config.replace(os.path.join(demo, "wallpaper.jpg"), big))
 
     display = ":77"
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],

@@ -67,6 +67,10 @@ constexpr std::string_view fixed_rules = R"css(
 
 }  // namespace
 
+const std::string_view card_breathes_once_css =
+    ".login-card { animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, "
+    "gg-breathe 5s ease-in-out 1400ms 1; }\n";
+
 std::string login_css(std::string_view font_family) {
     std::string css = "window.glimgate { background-color: @bg; color: @on-bg; " + font_declaration(font_family) + " }";
     css += fixed_rules;

@@ -10,4 +10,10 @@ namespace glimgate {
 
 std::string login_css(std::string_view font_family);
 
+// Appended when rendering without a GPU: the card breathes once after its
+// entrance and then rests on its static shadow. Every animated frame repaints the
+// window on the CPU there, so an endless breath would keep a core half busy at an
+// idle login screen.
+extern const std::string_view card_breathes_once_css;
+
 }  // namespace glimgate

@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* application_id = "io.github.glimgate";
 
-bool has_render_node() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
-    }
-    return false;
-}
-
 // One debug record when the first frame is painted: start-up time is the figure
 // people notice first.
 void report_first_frame(Gtk::Window& window, gint64 started) {
@@ -54,6 +46,14 @@ void report_first_frame(Gtk::Window& window, gint64 started) {
 
 }  // namespace
 
+bool has_gpu_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
 Glib::RefPtr<Gtk::Application> main_application() {
     static Glib::RefPtr<Gtk::Application> application = Gtk::Application::create(application_id);
     return application;
@@ -62,7 +62,7 @@ Glib::RefPtr<Gtk::Application> main_application() {
 void prefer_cairo_renderer_without_gpu() {
     // Without a GPU the GL renderer rasterises in software: slower to first frame,
     // twice the memory and several times the idle CPU of the cairo renderer.
-    if (std::getenv("GSK_RENDERER") == nullptr && !has_render_node()) g_setenv("GSK_RENDERER", "cairo", FALSE);
+    if (std::getenv("GSK_RENDERER") == nullptr && !has_gpu_render_node()) g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
 int run_application(int argc, char** argv) {

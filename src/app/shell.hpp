@@ -9,6 +9,8 @@ namespace glimgate {
 // The process's GTK application, created on first use.
 Glib::RefPtr<Gtk::Application> main_application();
 
+bool has_gpu_render_node();
+
 // Chooses GTK's software renderer when the machine has no GPU render node,
 // unless GSK_RENDERER is already set. Must run before GTK initialises.
 void prefer_cairo_renderer_without_gpu();

@@ -27,6 +27,15 @@ TEST(LoginCssInGtk, RawTextParsesAfterTheColourDefinitions) {
     }
 }
 
+TEST(LoginCssInGtk, TheRestingCardRuleParsesAndKeepsTheEntrance) {
+    const auto css = theme::base_stylesheet(theme::builtin_palette()) + glimgate::login_css("Varela Round") +
+                     std::string(glimgate::card_breathes_once_css);
+    EXPECT_EQ(css_parsing_errors(css), std::vector<std::string>{});
+    EXPECT_NE(glimgate::card_breathes_once_css.find("gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both"),
+              std::string::npos);
+    EXPECT_NE(glimgate::card_breathes_once_css.find("gg-breathe 5s ease-in-out 1400ms 1;"), std::string::npos);
+}
+
 TEST(LoginCssInGtk, ResolvedAgainstTheBuiltInPaletteLeavesNoReferenceAndParses) {
     const auto palette = theme::builtin_palette();
     const auto resolved = theme::resolve_palette_refs(glimgate::login_css("Varela Round"), palette);

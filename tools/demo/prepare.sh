@@ -7,7 +7,7 @@ mkdir -p "$demo/sessions" "$demo/runtime"
 chmod 700 "$demo/runtime"
 convert -size 1920x1080 -define gradient:angle=125 gradient:'#101a33'-'#c77b4f' \
     \( -size 1920x1080 radial-gradient:'#f2c27a'-none -channel A -evaluate multiply 0.35 +channel \) \
-    -gravity northeast -composite "$demo/wallpaper.png"
+    -gravity northeast -composite -quality 92 "$demo/wallpaper.jpg"
 cat > "$demo/sessions/demo-desktop.desktop" <<DESKTOP
 [Desktop Entry]
 Name=Demo desktop
@@ -23,7 +23,7 @@ DESKTOP
 cat > "$demo/glimgate.toml" <<TOML
 [background]
 mode = "image"
-path = "$demo/wallpaper.png"
+path = "$demo/wallpaper.jpg"
 ken_burns = true
 
 [sessions]
