@@ -11,10 +11,18 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace glimgate {
 
 namespace {
+
+// A quarter of a pixel: a smaller shift of a photograph is not visible.
+bool moved_visibly(const std::optional<WallpaperPlacement>& before, const WallpaperPlacement& now) {
+    constexpr double threshold = 0.25;
+    return !before || before->scale != now.scale || std::abs(before->translate_x - now.translate_x) >= threshold ||
+           std::abs(before->translate_y - now.translate_y) >= threshold;
+}
 
 Glib::RefPtr<Gdk::Pixbuf> load_image(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
@@ -42,8 +50,14 @@ void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_wi
     if (drawing_) return;
     drawing_ = true;
     const auto placement = place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
-    if (placement) {
+    if (placement && ken_burns_) {
         cr->set_source(scaled_for(placement->scale), placement->translate_x, placement->translate_y);
+        cr->paint();
+    } else if (placement) {
+        // A still wallpaper is drawn only on resize and exposure: no copy worth keeping.
+        cr->translate(placement->translate_x, placement->translate_y);
+        cr->scale(placement->scale, placement->scale);
+        Gdk::Cairo::set_source_pixbuf(cr, image_, 0, 0);
         cr->paint();
     }
     drawing_ = false;
@@ -74,9 +88,18 @@ void setup_wallpaper(const config::Background& background, Gtk::DrawingArea& are
     if (!background.ken_burns) return;
 
     const gint64 start = g_get_monotonic_time();
-    window.add_tick_callback([theta, area_ref = WidgetRef(area), start](const Glib::RefPtr<Gdk::FrameClock>&) {
+    const auto width = static_cast<float>(image->get_width());
+    const auto height = static_cast<float>(image->get_height());
+    auto last_drawn = std::make_shared<std::optional<WallpaperPlacement>>();
+    window.add_tick_callback([=, area_ref = WidgetRef(area)](const Glib::RefPtr<Gdk::FrameClock>&) {
         const double elapsed = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
         *theta = ken_burns_theta(elapsed);
+        // The drift is a few pixels a second: repainting the whole window for a
+        // shift nobody can see would cost most of the CPU at an idle login screen.
+        const auto placement = place_wallpaper(gtk_widget_get_width(area_ref.get()),
+                                               gtk_widget_get_height(area_ref.get()), width, height, true, *theta);
+        if (placement && !moved_visibly(*last_drawn, *placement)) return true;
+        *last_drawn = placement;
         gtk_widget_queue_draw(area_ref.get());
         return true;
     });
