@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up, memory and idle-CPU figures of glimgate against a bare GTK 4 window
+"""Start-up, memory (3 s after the first frame) and idle-CPU (10 s from 12 s after the
+first frame) figures of glimgate against a bare GTK 4 window
 with one focused entry (the floor), with both GTK renderers, on a virtual X display
 at 1920x1080. Prints a table; nothing here passes or fails.
 
@@ -114,7 +115,7 @@ def measure(name, command, title, env, idle_seconds=10):
 def print_row(row, floor=None):
     ratio = f"{row['startup'] / floor['startup']:.2f}x" if floor else ""
     print(f"  {row['name']:<34} first frame {row['startup']:7.1f} ms {ratio:>6}   "
-          f"PSS {row['pss']:6.1f} MiB  RSS {row['rss']:6.1f} MiB   idle CPU {row['cpu']:5.2f}%")
+          f"PSS {row['pss']:6.1f} MiB  RSS {row['rss']:6.1f} MiB   CPU {row['cpu']:5.2f}%")
 
 
 def main():

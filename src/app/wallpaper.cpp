@@ -50,14 +50,8 @@ void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_wi
     if (drawing_) return;
     drawing_ = true;
     const auto placement = place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
-    if (placement && ken_burns_) {
+    if (placement) {
         cr->set_source(scaled_for(placement->scale), placement->translate_x, placement->translate_y);
-        cr->paint();
-    } else if (placement) {
-        // A still wallpaper is drawn only on resize and exposure: no copy worth keeping.
-        cr->translate(placement->translate_x, placement->translate_y);
-        cr->scale(placement->scale, placement->scale);
-        Gdk::Cairo::set_source_pixbuf(cr, image_, 0, 0);
         cr->paint();
     }
     drawing_ = false;

@@ -13,9 +13,9 @@
 
 namespace glimgate {
 
-// Draws the image to cover the area at the current motion angle. With motion the
-// image is scaled once per area size, so each frame costs one translated blit
-// instead of a full rescale of the source.
+// Draws the image to cover the area at the current motion angle. The image is
+// scaled once per area size, so a moving wallpaper costs one translated blit per
+// frame instead of a full rescale of the source.
 class WallpaperPainter {
 public:
     WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_burns, std::shared_ptr<double> theta);
