@@ -1,6 +1,10 @@
 #pragma once
 // The greeter's settings, with their defaults. Built once at start-up and never changed.
 
+#include "config/caps_lock.hpp"
+#include "config/power.hpp"
+#include "config/remember.hpp"
+
 #include <string>
 #include <vector>
 
@@ -41,6 +45,9 @@ struct Config {
     Font font;
     Sessions sessions;
     User user;
+    Power power;
+    Remember remember;
+    CapsLock caps_lock;
 };
 
 }  // namespace glimgate::config

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,22 @@ public:
         else fail(fmt::format("unknown variant `{}` for key `{}.{}`, expected `color` or `image`", word, section_, key));
     }
 
+    void power_actions(std::string_view key, std::vector<PowerAction>& out) {
+        if (!present(key)) return;
+        std::vector<std::string> words;
+        strings(key, words);
+        if (error_) return;
+        std::vector<PowerAction> actions;
+        for (const auto& word : words) {
+            const auto action = power_action_from_word(word);
+            if (!action)
+                return fail(fmt::format("unknown power action `{}` in `{}.{}`, expected `suspend`, `reboot` or `poweroff`",
+                                        word, section_, key));
+            if (std::find(actions.begin(), actions.end(), *action) == actions.end()) actions.push_back(*action);
+        }
+        out = std::move(actions);
+    }
+
     const std::optional<std::string>& error() const { return error_; }
 
 private:
@@ -126,6 +143,14 @@ std::variant<Config, ConfigError> map_config(const toml::table& document) {
         r.string("name", s.name);
         r.boolean("prompt", s.prompt);
     }));
+    keep_first(map_section(document, "power", config.power,
+                           [](SectionReader& r, Power& s) { r.power_actions("actions", s.actions); }));
+    keep_first(map_section(document, "remember", config.remember, [](SectionReader& r, Remember& s) {
+        r.boolean("enabled", s.enabled);
+        r.string("directory", s.directory);
+    }));
+    keep_first(map_section(document, "caps_lock", config.caps_lock,
+                           [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); }));
     if (error) return ConfigError{std::move(*error)};
     return config;
 }
