@@ -1,0 +1,431 @@
+// The logind client against python-dbusmock's logind template, served on a private system
+// bus: a real dbus-daemon started here with its own configuration.
+//
+// GLIMGATE_TEST_PYTHON names the interpreter that has the dbusmock module (default
+// /usr/bin/python3). GLIMGATE_TEST_DBUS_MONITOR, when set, names a file that receives
+// dbus-monitor's record of everything on the private bus.
+#include "power/confirmation.hpp"
+#include "power/logind.hpp"
+
+#include <gio/gio.h>
+#include <giomm/dbusconnection.h>
+#include <giomm/dbuswatchname.h>
+#include <giomm/init.h>
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace glimgate::power;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* logind_name = "org.freedesktop.login1";
+constexpr const char* logind_path = "/org/freedesktop/login1";
+constexpr const char* manager_interface = "org.freedesktop.login1.Manager";
+constexpr const char* mock_interface = "org.freedesktop.DBus.Mock";
+
+// Runs the main context until `done` holds. The guard only turns a hang into a failure.
+bool run_until(const std::function<bool()>& done) {
+    bool gave_up = false;
+    auto guard = Glib::signal_timeout().connect([&] { return gave_up = true, false; }, 60000);
+    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
+    guard.disconnect();
+    return done();
+}
+
+class Child {
+public:
+    Child() = default;
+    // stdout and stderr go to `log`; with `print_fd`, that descriptor becomes the child's fd 3.
+    Child(const std::vector<std::string>& argv, const fs::path& log, int print_fd = -1) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (print_fd >= 0) posix_spawn_file_actions_adddup2(&actions, print_fd, 3);
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    Child& operator=(Child&& other) noexcept {
+        stop();
+        pid_ = std::exchange(other.pid_, -1);
+        return *this;
+    }
+    ~Child() { stop(); }
+
+    pid_t pid() const { return pid_; }
+    void signal(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string python() {
+    const char* chosen = std::getenv("GLIMGATE_TEST_PYTHON");
+    return chosen && *chosen ? chosen : "/usr/bin/python3";
+}
+
+class LogindMock : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Gio::init();
+        const auto check = python() + " -c 'import dbusmock' 2>/dev/null";
+        if (std::system(check.c_str()) != 0) {
+            skip_reason_ = new std::string(python() + " has no dbusmock module (Debian: python3-dbusmock)");
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / "glimgate-logind-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = new fs::path(pattern);
+        start_bus();
+        if (const char* monitor_log = std::getenv("GLIMGATE_TEST_DBUS_MONITOR"); monitor_log && *monitor_log)
+            monitor_ = new Child({"dbus-monitor", "--address", *address_}, monitor_log);
+        start_mock();
+    }
+
+    static void TearDownTestSuite() {
+        delete std::exchange(mock_, nullptr);
+        delete std::exchange(monitor_, nullptr);
+        test_bus_.reset();
+        owner_present_ = false;
+        delete std::exchange(bus_, nullptr);
+        if (dir_) fs::remove_all(*dir_);
+        delete std::exchange(dir_, nullptr);
+        delete std::exchange(address_, nullptr);
+    }
+
+    void SetUp() override {
+        if (skip_reason_) GTEST_SKIP() << *skip_reason_;
+        ASSERT_NE(mock_, nullptr);
+        if (!owner_present_) start_mock();
+        mock("ClearCalls");
+        for (const char* method : {"CanSuspend", "CanReboot", "CanPowerOff"}) answer(method, "yes");
+        for (const char* method : {"Suspend", "Reboot", "PowerOff"}) behave(method, "");
+    }
+
+    static void start_bus() {
+        const auto config = *dir_ / "system.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig>\n  <type>system</type>\n"
+                              << "  <listen>unix:path=" << (*dir_ / "system_bus_socket").string() << "</listen>\n"
+                              << "  <auth>EXTERNAL</auth>\n"
+                                 "  <policy context=\"default\">\n"
+                                 "    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
+                                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                 "    <allow eavesdrop=\"true\"/>\n"
+                                 "  </policy>\n</busconfig>\n";
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        bus_ = new Child({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string(),
+                          "--print-address=3"},
+                         *dir_ / "dbus-daemon.log", pipe_fds[1]);
+        ::close(pipe_fds[1]);
+        ASSERT_GT(bus_->pid(), 0);
+        // The daemon prints its address once it listens.
+        std::string address;
+        char c;
+        while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') address += c;
+        ::close(pipe_fds[0]);
+        ASSERT_FALSE(address.empty()) << "dbus-daemon did not start; see " << (*dir_ / "dbus-daemon.log");
+        address_ = new std::string(address);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        test_bus_ = Gio::DBus::Connection::create_for_address_sync(
+            address, Gio::DBus::ConnectionFlags::AUTHENTICATION_CLIENT |
+                         Gio::DBus::ConnectionFlags::MESSAGE_BUS_CONNECTION);
+        Gio::DBus::watch_name(
+            test_bus_, logind_name, [](const auto&, const auto&, const auto&) { owner_present_ = true; },
+            [](const auto&, const auto&) { owner_present_ = false; });
+    }
+
+    static void start_mock() {
+        delete mock_;
+        mock_ = new Child({python(), "-m", "dbusmock", "--template", "logind"}, *dir_ / "dbusmock.log");
+        ASSERT_TRUE(run_until([] { return owner_present_; })) << "the logind mock never took its name";
+    }
+
+    static void stop_mock() {
+        delete std::exchange(mock_, nullptr);
+        ASSERT_TRUE(run_until([] { return !owner_present_; }));
+        mock_ = new Child;
+    }
+
+    static Glib::VariantContainerBase mock(const char* method, const Glib::VariantContainerBase& parameters = {}) {
+        return test_bus_->call_sync(logind_path, mock_interface, method, parameters, logind_name);
+    }
+
+    static void answer(const std::string& method, const std::string& value) {
+        set_method(method, "", "s", "ret = '" + value + "'");
+    }
+    // Replaces an action's body; empty: accept it silently, as logind does.
+    static void behave(const std::string& method, const std::string& code) { set_method(method, "b", "", code); }
+
+    static void set_method(const std::string& method, const std::string& in, const std::string& out,
+                           const std::string& code) {
+        using S = Glib::Variant<Glib::ustring>;
+        mock("AddMethod", Glib::VariantContainerBase::create_tuple(
+                              {S::create(manager_interface), S::create(method), S::create(in), S::create(out),
+                               S::create(code)}));
+    }
+
+    // The arguments of each logged call of the method, as GVariant text: "[<false>]".
+    static std::vector<std::string> calls_of(const char* method) {
+        auto reply = mock("GetMethodCalls", Glib::VariantContainerBase::create_tuple(
+                                                      Glib::Variant<Glib::ustring>::create(method)));
+        auto list = Glib::VariantBase::cast_dynamic<Glib::VariantContainerBase>(reply.get_child(0));
+        std::vector<std::string> calls;
+        for (gsize i = 0; i < list.get_n_children(); ++i)
+            calls.push_back(
+                Glib::VariantBase::cast_dynamic<Glib::VariantContainerBase>(list.get_child(i)).get_child(1).print());
+        return calls;
+    }
+
+    template <class Result>
+    static Result wait_for(std::optional<Result>& slot) {
+        EXPECT_TRUE(run_until([&] { return slot.has_value(); })) << "no result";
+        return slot ? std::move(*slot) : Result{PowerFailure{PowerErrorKind::Failed, "no result"}};
+    }
+
+    static CapabilityResult ask(LogindClient& client, PowerAction action) {
+        std::optional<CapabilityResult> result;
+        client.ask_capability(action, [&](CapabilityResult r) { result = std::move(r); });
+        return wait_for(result);
+    }
+
+    static ActionResult request(LogindClient& client, PowerAction action) {
+        std::optional<ActionResult> result;
+        client.request(action, [&](ActionResult r) { result = std::move(r); });
+        return wait_for(result);
+    }
+
+    static std::string failure_of(const auto& result) {
+        if (const auto* failure = std::get_if<PowerFailure>(&result)) return failure->reason;
+        ADD_FAILURE() << "succeeded";
+        return {};
+    }
+
+    static inline std::string* skip_reason_ = nullptr;
+    static inline fs::path* dir_ = nullptr;
+    static inline std::string* address_ = nullptr;
+    static inline Child* bus_ = nullptr;
+    static inline Child* monitor_ = nullptr;
+    static inline Child* mock_ = nullptr;
+    static inline Glib::RefPtr<Gio::DBus::Connection> test_bus_;
+    static inline bool owner_present_ = false;
+};
+
+constexpr PowerAction all_actions[] = {PowerAction::Suspend, PowerAction::Reboot, PowerAction::PowerOff};
+
+const char* can_method(PowerAction action) {
+    switch (action) {
+        case PowerAction::Suspend: return "CanSuspend";
+        case PowerAction::Reboot: return "CanReboot";
+        case PowerAction::PowerOff: break;
+    }
+    return "CanPowerOff";
+}
+
+const char* act_method(PowerAction action) {
+    switch (action) {
+        case PowerAction::Suspend: return "Suspend";
+        case PowerAction::Reboot: return "Reboot";
+        case PowerAction::PowerOff: break;
+    }
+    return "PowerOff";
+}
+
+}  // namespace
+
+TEST_F(LogindMock, EachAnswerMapsToItsCapability) {
+    const struct {
+        const char* answer;
+        Capability capability;
+    } cases[] = {{"yes", Capability::Yes},
+                 {"no", Capability::No},
+                 {"na", Capability::NotApplicable},
+                 {"challenge", Capability::Challenge},
+                 {"inhibitor-blocked", Capability::Unknown}};
+    LogindClient client;
+    for (const auto action : all_actions) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(can_method(action)) + " -> " + c.answer);
+            answer(can_method(action), c.answer);
+            const auto result = ask(client, action);
+            ASSERT_TRUE(std::holds_alternative<Capability>(result)) << failure_of(result);
+            EXPECT_EQ(std::get<Capability>(result), c.capability);
+        }
+        answer(can_method(action), "yes");
+    }
+    EXPECT_TRUE(calls_of("PowerOff").empty());
+}
+
+TEST_F(LogindMock, OnlyActionsAnsweredYesAreOfferedInConfiguredOrder) {
+    const struct {
+        const char* suspend;
+        const char* reboot;
+        const char* power_off;
+        std::vector<PowerAction> offered;
+    } cases[] = {
+        {"yes", "yes", "yes", {PowerAction::PowerOff, PowerAction::Suspend, PowerAction::Reboot}},
+        {"na", "yes", "challenge", {PowerAction::Reboot}},
+        {"no", "na", "yes", {PowerAction::PowerOff}},
+        {"challenge", "no", "na", {}},
+    };
+    LogindClient client;
+    for (const auto& c : cases) {
+        answer("CanSuspend", c.suspend);
+        answer("CanReboot", c.reboot);
+        answer("CanPowerOff", c.power_off);
+        std::optional<std::vector<PowerAction>> offered;
+        ask_offered_actions(client, {PowerAction::PowerOff, PowerAction::Suspend, PowerAction::Reboot},
+                            [&](std::vector<PowerAction> actions) { offered = std::move(actions); });
+        ASSERT_TRUE(run_until([&] { return offered.has_value(); }));
+        EXPECT_EQ(*offered, c.offered) << c.suspend << " " << c.reboot << " " << c.power_off;
+    }
+}
+
+// The screen's part, as it will be wired: every press goes through the confirmation step,
+// and a confirmed one sends exactly one request.
+TEST_F(LogindMock, AConfirmedActionIsRequestedOnceWithoutInteraction) {
+    for (const auto action : all_actions) {
+        SCOPED_TRACE(act_method(action));
+        mock("ClearCalls");
+        LogindClient client;
+        Confirmation confirmation;
+        std::vector<ActionResult> results;
+        const auto press = [&](std::chrono::milliseconds at) {
+            const auto step = confirmation.press(action, Confirmation::Clock::time_point{} + 1h + at);
+            if (step == Confirmation::Step::Confirmed)
+                client.request(action, [&](ActionResult result) {
+                    results.push_back(std::move(result));
+                    confirmation.finish();
+                });
+            return step;
+        };
+        EXPECT_EQ(press(0ms), Confirmation::Step::Armed);
+        EXPECT_EQ(press(100ms), Confirmation::Step::Ignored);
+        // Nothing may have reached logind yet: a round trip through the mock settles it.
+        EXPECT_TRUE(calls_of(act_method(action)).empty());
+        EXPECT_EQ(press(1000ms), Confirmation::Step::Confirmed);
+        EXPECT_EQ(press(1100ms), Confirmation::Step::Ignored);
+        ASSERT_TRUE(run_until([&] { return !results.empty(); }));
+        EXPECT_TRUE(std::holds_alternative<ActionAccepted>(results.front()));
+        EXPECT_EQ(calls_of(act_method(action)), std::vector<std::string>{"[<false>]"});
+        for (const auto other : all_actions)
+            if (other != action) EXPECT_TRUE(calls_of(act_method(other)).empty()) << act_method(other);
+    }
+}
+
+TEST_F(LogindMock, RefusalsAndErrorRepliesBecomeTexts) {
+    const struct {
+        const char* error_name;
+        PowerErrorKind kind;
+        const char* text;
+    } cases[] = {
+        {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired", PowerErrorKind::Refused,
+         "Cannot power off: not allowed (Interactive authentication required.)"},
+        {"org.freedesktop.DBus.Error.AccessDenied", PowerErrorKind::Refused,
+         "Cannot power off: not allowed (Interactive authentication required.)"},
+        {"org.freedesktop.login1.OperationInProgress", PowerErrorKind::Failed,
+         "Cannot power off: Interactive authentication required."},
+    };
+    LogindClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error_name);
+        behave("PowerOff", std::string("raise dbus.exceptions.DBusException('Interactive authentication required.', "
+                                       "name='") + c.error_name + "')");
+        const auto result = request(client, PowerAction::PowerOff);
+        ASSERT_TRUE(std::holds_alternative<PowerFailure>(result));
+        EXPECT_EQ(std::get<PowerFailure>(result).kind, c.kind);
+        EXPECT_EQ(failure_text(PowerAction::PowerOff, std::get<PowerFailure>(result)), c.text);
+    }
+}
+
+TEST_F(LogindMock, ALogindThatNeverAnswersFailsWithinTheLimit) {
+    LogindClient client(2s);
+    mock_->signal(SIGSTOP);  // it keeps its name and its messages queue up unanswered
+    std::optional<CapabilityResult> asked;
+    std::optional<ActionResult> requested;
+    client.ask_capability(PowerAction::PowerOff, [&](CapabilityResult r) { asked = std::move(r); });
+    client.request(PowerAction::Reboot, [&](ActionResult r) { requested = std::move(r); });
+    const bool both = run_until([&] { return asked && requested; });
+    mock_->signal(SIGCONT);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(failure_of(*asked), "logind did not answer within 2 s");
+    ASSERT_TRUE(std::holds_alternative<PowerFailure>(*requested));
+    EXPECT_EQ(failure_text(PowerAction::Reboot, std::get<PowerFailure>(*requested)),
+              "Cannot restart: logind did not answer within 2 s");
+    calls_of("Reboot");  // lets the woken mock drain what was queued for it
+}
+
+TEST_F(LogindMock, ABusWhoseDaemonNeverAnswersFailsWithinTheLimit) {
+    // Connecting is bounded as well: this bus accepts the connection and then stays silent.
+    bus_->signal(SIGSTOP);
+    LogindClient client(300ms);
+    const auto asked = ask(client, PowerAction::Suspend);
+    bus_->signal(SIGCONT);
+    EXPECT_EQ(failure_of(asked), "the system bus did not answer within 0.3 s");
+}
+
+TEST_F(LogindMock, DroppedClientsNeverCallBack) {
+    bool called = false;
+    {
+        LogindClient client(60s);
+        mock_->signal(SIGSTOP);
+        client.ask_capability(PowerAction::PowerOff, [&](CapabilityResult) { called = true; });
+        client.request(PowerAction::Suspend, [&](ActionResult) { called = true; });
+    }
+    mock_->signal(SIGCONT);
+    LogindClient later;
+    EXPECT_TRUE(std::holds_alternative<Capability>(ask(later, PowerAction::Reboot)));
+    calls_of("Suspend");
+    EXPECT_FALSE(called);
+}
+
+TEST_F(LogindMock, NoLogindOrNoBusIsSaidPlainly) {
+    stop_mock();
+    {
+        LogindClient client;
+        EXPECT_EQ(failure_of(ask(client, PowerAction::PowerOff)), "logind is not running");
+        EXPECT_EQ(std::get<PowerFailure>(request(client, PowerAction::PowerOff)).kind, PowerErrorKind::NotRunning);
+    }
+    const auto nowhere = "unix:path=" + (*dir_ / "no_such_socket").string();
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", nowhere.c_str(), 1);
+    LogindClient client;
+    const auto result = ask(client, PowerAction::PowerOff);
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_->c_str(), 1);
+    ASSERT_TRUE(std::holds_alternative<PowerFailure>(result));
+    EXPECT_EQ(std::get<PowerFailure>(result).kind, PowerErrorKind::NoBus);
+    EXPECT_NE(std::get<PowerFailure>(result).reason.find("cannot reach the system bus"), std::string::npos)
+        << std::get<PowerFailure>(result).reason;
+}
