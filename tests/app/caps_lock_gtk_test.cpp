@@ -1,0 +1,144 @@
+// Caps Lock as the X server reports it (pressed with xdotool), and the warning as drawn.
+#include "app/caps_lock.hpp"
+
+#include <gdkmm/display.h>
+#include <gdkmm/texture.h>
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/widgetpaintable.h>
+#include <gtkmm/window.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace glimgate;
+
+namespace {
+
+// Runs the main context until `done` holds. The guard only turns a hang into a failure.
+bool run_until(const std::function<bool()>& done) {
+    bool gave_up = false;
+    auto guard = Glib::signal_timeout().connect([&] { return gave_up = true, false; }, 30000);
+    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
+    guard.disconnect();
+    return done();
+}
+
+bool press_caps_lock() { return std::system("xdotool key Caps_Lock") == 0; }
+
+bool have_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
+
+// Waits until `widget` has drawn `frames` more frames.
+bool wait_for_frames(Gtk::Widget& widget, int frames) {
+    int left = frames;
+    widget.add_tick_callback([&left](const Glib::RefPtr<Gdk::FrameClock>&) { return --left > 0; });
+    widget.queue_draw();
+    return run_until([&] { return left <= 0; });
+}
+
+// The widget as drawn: 32-bit pixels in rows (cairo's ARGB32).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    std::uint32_t at(int x, int y) const {
+        const auto* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+        return p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    }
+    // How many pixels of the rectangle differ from its top-left pixel.
+    int marked_pixels(int x0, int y0, int x1, int y1) const {
+        int marked = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) marked += at(x, y) != at(x0, y0);
+        return marked;
+    }
+};
+
+// With GLIMGATE_TEST_SHOTS naming a directory, the picture is also saved there as `name`.
+Picture render(Gtk::Widget& widget, const char* name = nullptr) {
+    const int width = widget.get_width();
+    const int height = widget.get_height();
+    auto paintable = Gtk::WidgetPaintable::create(widget);
+    auto snapshot = Gtk::Snapshot::create();
+    paintable->snapshot(snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+    Picture picture{width, height, {}};
+    if (!node) return picture;
+    GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+    picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    gdk_texture_download(texture, picture.pixels.data(), static_cast<gsize>(width) * 4);
+    if (const char* shots = std::getenv("GLIMGATE_TEST_SHOTS"); shots && *shots && name)
+        gdk_texture_save_to_png(texture, (std::string(shots) + "/" + name).c_str());
+    g_object_unref(texture);
+    return picture;
+}
+
+}  // namespace
+
+TEST(CapsLockGtk, TheWatchSeesCapsLockGoOnAndOff) {
+    if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+    std::optional<bool> last_change;
+    int changes = 0;
+    CapsLockWatch watch(Gdk::Display::get_default(), [&](bool on) {
+        last_change = on;
+        ++changes;
+    });
+    if (watch.is_on()) {  // left on by someone else: start from off
+        ASSERT_TRUE(press_caps_lock());
+        ASSERT_TRUE(run_until([&] { return !watch.is_on(); }));
+    }
+    changes = 0;
+
+    ASSERT_TRUE(press_caps_lock());
+    ASSERT_TRUE(run_until([&] { return last_change == true; })) << "the change to on never arrived";
+    EXPECT_TRUE(watch.is_on());
+    ASSERT_TRUE(press_caps_lock());
+    ASSERT_TRUE(run_until([&] { return last_change == false; })) << "the change to off never arrived";
+    EXPECT_FALSE(watch.is_on());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(CapsLockGtk, TheWarningIsDrawnOnlyWhileShown) {
+    Gtk::Window window;
+    window.set_default_size(320, 60);
+    Gtk::Entry entry;
+    entry.set_visibility(false);
+    entry.set_text("secret");
+    window.set_child(entry);
+    window.present();
+    ASSERT_TRUE(run_until([&] { return entry.get_mapped() && entry.get_width() > 100; }));
+    ASSERT_TRUE(wait_for_frames(entry, 2));
+
+    const auto icon_area = [&](const Picture& p) {
+        const int size = p.height;  // the icon sits at the end, within a square as tall as the entry
+        return p.marked_pixels(p.width - size, 4, p.width - 4, p.height - 4);
+    };
+    const auto plain = render(entry);
+    ASSERT_GT(plain.width, 0);
+    EXPECT_EQ(icon_area(plain), 0) << "something is drawn where the warning goes";
+
+    show_caps_lock_warning(entry, true);
+    EXPECT_EQ(entry.get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "caps-lock-symbolic");
+    EXPECT_EQ(entry.get_icon_tooltip_text(Gtk::Entry::IconPosition::SECONDARY), caps_lock_warning_text);
+    EXPECT_TRUE(entry.has_css_class(caps_lock_css_class));
+    ASSERT_TRUE(wait_for_frames(entry, 2));
+    EXPECT_GT(icon_area(render(entry, "caps-lock-warning.png")), 20) << "the warning icon is not drawn";
+
+    show_caps_lock_warning(entry, false);
+    EXPECT_EQ(entry.get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "");
+    EXPECT_FALSE(entry.has_css_class(caps_lock_css_class));
+    ASSERT_TRUE(wait_for_frames(entry, 2));
+    EXPECT_EQ(icon_area(render(entry)), 0);
+    window.destroy();
+}
