@@ -5,6 +5,7 @@
 #include <gdkmm/texture.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
+#include <run_until.hpp>
 #include <gtk/gtk.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/snapshot.h>
@@ -19,17 +20,9 @@
 #include <vector>
 
 using namespace glimgate;
+using glimgate::testing::run_until;
 
 namespace {
-
-// Runs the main context until `done` holds. The guard only turns a hang into a failure.
-bool run_until(const std::function<bool()>& done) {
-    bool gave_up = false;
-    auto guard = Glib::signal_timeout().connect([&] { return gave_up = true, false; }, 30000);
-    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
-    guard.disconnect();
-    return done();
-}
 
 bool press_caps_lock() { return std::system("xdotool key Caps_Lock") == 0; }
 

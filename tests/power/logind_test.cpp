@@ -13,6 +13,7 @@
 #include <giomm/init.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
+#include <run_until.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,6 +35,7 @@ extern char** environ;
 using namespace glimgate::power;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using glimgate::testing::run_until;
 
 namespace {
 
@@ -41,15 +43,6 @@ constexpr const char* logind_name = "org.freedesktop.login1";
 constexpr const char* logind_path = "/org/freedesktop/login1";
 constexpr const char* manager_interface = "org.freedesktop.login1.Manager";
 constexpr const char* mock_interface = "org.freedesktop.DBus.Mock";
-
-// Runs the main context until `done` holds. The guard only turns a hang into a failure.
-bool run_until(const std::function<bool()>& done) {
-    bool gave_up = false;
-    auto guard = Glib::signal_timeout().connect([&] { return gave_up = true, false; }, 60000);
-    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
-    guard.disconnect();
-    return done();
-}
 
 class Child {
 public:
