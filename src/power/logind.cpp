@@ -126,7 +126,13 @@ void with_connection(const std::shared_ptr<State>& state, std::function<void(con
     gchar* raw_address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw_error);
     if (!raw_address) {
         const Glib::Error error(raw_error);
-        return hand_out(*state, PowerFailure{PowerErrorKind::NoBus, fmt::format("no system bus ({})", error.what())});
+        // Later, like every other answer, so that no callback runs inside the call that asked.
+        Glib::signal_idle().connect_once(
+            [weak = std::weak_ptr(state), failure = PowerFailure{PowerErrorKind::NoBus,
+                                                                 fmt::format("no system bus ({})", error.what())}] {
+                if (const auto state = weak.lock()) hand_out(*state, failure);
+            });
+        return;
     }
     const std::string address = raw_address;
     g_free(raw_address);
@@ -228,7 +234,10 @@ void ask_offered_actions(LogindClient& client, const std::vector<PowerAction>& c
         std::function<void(std::vector<PowerAction>)> done;
         std::function<void(PowerAction, const PowerFailure&)> on_failure;
     };
-    if (configured.empty()) return done({});
+    if (configured.empty()) {
+        Glib::signal_idle().connect_once([done = std::move(done)] { done({}); });
+        return;
+    }
     auto gathering = std::make_shared<Gathering>(Gathering{configured, std::vector<bool>(configured.size(), false),
                                                            configured.size(), std::move(done), std::move(on_failure)});
     for (std::size_t i = 0; i < configured.size(); ++i) {

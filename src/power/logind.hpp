@@ -1,7 +1,8 @@
 #pragma once
 // Asks logind over the system D-Bus whether it may suspend, restart or power off, and
 // asks it to. Everything is asynchronous on the GTK main context: replies arrive as
-// values through callbacks, each within the time limit or as a NoAnswer failure.
+// values through callbacks, each within the time limit or as a NoAnswer failure, and
+// never before the call that asked has returned.
 // Create, use and destroy on the GTK main thread only.
 
 #include "power/outcome.hpp"
@@ -39,8 +40,9 @@ private:
 };
 
 // Asks about each configured action at once and hands back those logind offers, in the
-// configured order, once every answer (or failure) is in. Failures are passed to
-// on_failure (for the log) and count as not offered.
+// configured order, once every answer (or failure) is in; never before this returns.
+// Failures are passed to on_failure (for the log) and count as not offered. Once the
+// client is gone, done is not called unless nothing was configured.
 void ask_offered_actions(LogindClient& client, const std::vector<PowerAction>& configured,
                          std::function<void(std::vector<PowerAction>)> done,
                          std::function<void(PowerAction, const PowerFailure&)> on_failure = {});

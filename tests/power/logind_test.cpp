@@ -305,6 +305,11 @@ TEST_F(LogindMock, OnlyActionsAnsweredYesAreOfferedInConfiguredOrder) {
         ASSERT_TRUE(run_until([&] { return offered.has_value(); }));
         EXPECT_EQ(*offered, c.offered) << c.suspend << " " << c.reboot << " " << c.power_off;
     }
+    std::optional<std::vector<PowerAction>> none;
+    ask_offered_actions(client, {}, [&](std::vector<PowerAction> actions) { none = std::move(actions); });
+    EXPECT_FALSE(none.has_value()) << "answered inside the call";
+    ASSERT_TRUE(run_until([&] { return none.has_value(); }));
+    EXPECT_TRUE(none->empty());
 }
 
 // The screen's part, as it will be wired: every press goes through the confirmation step,
