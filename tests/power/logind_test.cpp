@@ -12,12 +12,13 @@
 #include <giomm/dbuswatchname.h>
 #include <giomm/init.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 #include <run_until.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +30,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace glimgate::power;
 using namespace std::chrono_literals;
@@ -48,17 +47,23 @@ class Child {
 public:
     Child() = default;
     // stdout and stderr go to `log`; with `print_fd`, that descriptor becomes the child's fd 3.
+    // The child dies with this process, even when a failing test never reaches its clean-up.
     Child(const std::vector<std::string>& argv, const fs::path& log, int print_fd = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (print_fd >= 0) posix_spawn_file_actions_adddup2(&actions, print_fd, 3);
+        const std::string program = Glib::find_program_in_path(argv.front());
+        if (program.empty()) return;
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(127);
+        if (print_fd >= 0 && ::dup2(print_fd, 3) < 0) ::_exit(127);
+        ::execv(program.c_str(), args.data());
+        ::_exit(127);
     }
     Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
     Child& operator=(Child&& other) noexcept {
