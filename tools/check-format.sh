@@ -4,6 +4,7 @@
 #   tools/check-format.sh FILE...      only these files
 #   tools/check-format.sh --fix [FILE...]  rewrites them in place instead
 # Only C++ sources are checked: stylesheets and other resources keep their own layout.
+# CLANG_FORMAT=... picks another clang-format (14 or later).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -14,14 +15,8 @@ if [[ ${1:-} == --fix ]]; then
     shift
 fi
 
-formatter=""
-for candidate in clang-format-14 clang-format; do
-    if command -v "$candidate" >/dev/null; then
-        formatter="$candidate"
-        break
-    fi
-done
-if [[ -z $formatter ]]; then
+formatter="${CLANG_FORMAT:-clang-format}"
+if ! command -v "$formatter" >/dev/null; then
     echo "check-format: clang-format is not installed (tools/install-deps.sh installs it)" >&2
     exit 2
 fi
