@@ -22,11 +22,18 @@ if ! command -v "$formatter" >/dev/null; then
 fi
 
 if (($#)); then
-    files=("$@")
+    files=()
+    for file in "$@"; do
+        case "$file" in
+            *.cpp | *.hpp) files+=("$file") ;;
+            *) echo "check-format: $file is no C++ source, left as it is" >&2 ;;
+        esac
+    done
 else
     mapfile -t files < <(git ls-files -- '*.cpp' '*.hpp')
 fi
 
+((${#files[@]})) || exit 0
 if $fix; then
     "$formatter" -i --style=file "${files[@]}"
     exit 0
@@ -43,4 +50,4 @@ if ((${#unformatted[@]})); then
     printf '  %s\n' "${unformatted[@]}" >&2
     exit 1
 fi
-echo "formatted: ${#files[@]} files"
+echo "check-format: all ${#files[@]} C++ files formatted"
