@@ -35,12 +35,6 @@ spdlog::level::level_enum LogFilter::level_for(std::string_view target) const {
     return default_level;
 }
 
-spdlog::level::level_enum LogFilter::most_verbose() const {
-    auto level = default_level;
-    for (const auto& [name, target_level] : targets) level = std::min(level, target_level);
-    return level;
-}
-
 LogFilter parse_log_filter(std::optional<std::string_view> directives) {
     LogFilter filter;
     if (!directives) return filter;

@@ -17,8 +17,6 @@ struct LogFilter {
     std::vector<std::pair<std::string, spdlog::level::level_enum>> targets;
 
     spdlog::level::level_enum level_for(std::string_view target) const;
-    // The most verbose level any directive allows.
-    spdlog::level::level_enum most_verbose() const;
 };
 
 LogFilter parse_log_filter(std::optional<std::string_view> directives);

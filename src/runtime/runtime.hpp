@@ -11,7 +11,8 @@
 
 namespace glimgate::runtime {
 
-// Starts the worker thread on first use. The thread is never joined: it ends with the process.
+// Starts the worker thread on first use. At exit the runtime stops its tasks where
+// they stand and joins the thread.
 asio::io_context& io_context();
 
 template <class Awaitable>
