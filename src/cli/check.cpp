@@ -64,7 +64,8 @@ void check_configuration(Report& report, const config::ConfigInspection& found) 
     for (const auto& entry : found.unknown) report.problem(entry + " (ignored by the greeter)");
 }
 
-void check_sessions(Report& report, const config::Sessions& settings, const std::vector<discovery::Session>& sessions) {
+void check_sessions(Report& report, const config::Sessions& settings, bool default_chosen,
+                    const std::vector<discovery::Session>& sessions) {
     report.section(fmt::format("sessions: {} offered", sessions.size()));
     const auto list_dirs = [&](const std::vector<std::string>& dirs, std::string_view kind) {
         for (const auto& dir : dirs) {
@@ -96,10 +97,13 @@ void check_sessions(Report& report, const config::Sessions& settings, const std:
     const auto chosen = discovery::default_session_index(sessions, settings.default_id);
     if (sessions[chosen].id == settings.default_id) {
         report.info(fmt::format("preselected: {} (sessions.default)", sessions[chosen].id));
-    } else {
-        report.problem(fmt::format("sessions.default = {} matches no session; the first one, {}, is preselected",
-                                   in_quotes(settings.default_id), sessions[chosen].id));
+        return;
     }
+    const auto text = fmt::format("sessions.default = {} matches no session; the first one, {}, is preselected",
+                                  in_quotes(settings.default_id), sessions[chosen].id);
+    // The built-in default names a session most machines lack; only an administrator's choice is a mistake.
+    if (default_chosen) report.problem(text);
+    else report.note(text);
 }
 
 void check_accounts(Report& report, const config::User& user) {
@@ -198,7 +202,8 @@ CheckReport check_installation() {
     const auto inspection = config::inspect_config(config::resolve_config_source());
     const auto& config = inspection.config;
     check_configuration(report, inspection);
-    check_sessions(report, config.sessions, discovery::discover_sessions(config.sessions));
+    check_sessions(report, config.sessions, inspection.sets_default_session,
+                   discovery::discover_sessions(config.sessions));
     check_accounts(report, config.user);
     check_wallpaper(report, config.background);
     check_font(report, config.font);

@@ -41,12 +41,17 @@ ConfigInspection inspect_config(ConfigSource source) {
     try {
         const toml::table document = toml::parse(*text);
         inspection.unknown = unknown_entries(document);
+        inspection.sets_default_session = document["sessions"]["default"].is_string();
     } catch (const std::exception&) {
         // parse_config below reports the same fault with its position.
     }
     auto parsed = parse_config(*text);
-    if (auto* error = std::get_if<ConfigError>(&parsed)) inspection.parse_error = error->description;
-    else inspection.config = std::get<Config>(std::move(parsed));
+    if (auto* error = std::get_if<ConfigError>(&parsed)) {
+        inspection.parse_error = error->description;
+        inspection.sets_default_session = false;
+    } else {
+        inspection.config = std::get<Config>(std::move(parsed));
+    }
     return inspection;
 }
 

@@ -18,6 +18,7 @@ struct ConfigInspection {
     std::optional<std::string> read_problem;  // why the file could not be used as text
     std::optional<std::string> parse_error;   // TOML syntax or mapping fault
     std::vector<std::string> unknown;         // sections and keys the greeter ignores
+    bool sets_default_session = false;        // the file chooses sessions.default itself
     Config config;                            // what the greeter would run with
 };
 
