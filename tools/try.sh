@@ -2,19 +2,23 @@
 # Installs what is missing, builds, and shows the greeter running against a local
 # stand-in for greetd (account "demo", password "demo"): on the current display when
 # WAYLAND_DISPLAY or DISPLAY is set, otherwise on a virtual X display, where it saves
-# a screenshot, logs in, and reports how the greeter ended.
+# a screenshot (build/try-screenshot.png), logs in, and reports how the greeter ended.
+# Builds only the greeter and removes its temporary folder when done.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 tools/install-deps.sh
-tools/build.sh
+# The greeter alone: the tests and benchmarks are built by tools/test.sh when needed.
+[[ -f build/build.ninja ]] || meson setup build
+meson compile -C build src/glimgate
 greeter="$root/build/src/glimgate"
 
 demo="$(mktemp -d /tmp/glimgate-demo.XXXXXX)"
+daemon=""
+trap '[[ -n $daemon ]] && kill $daemon 2>/dev/null; rm -rf "$demo"' EXIT
 tools/demo/prepare.sh "$demo"
 python3 tools/demo/greetd_demo.py "$demo/greetd.sock" --user demo --password demo &
 daemon=$!
-trap 'kill $daemon 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [[ -S "$demo/greetd.sock" ]] && break; sleep 0.1; done
 export GREETD_SOCK="$demo/greetd.sock" GLIMGATE_CONFIG="$demo/glimgate.toml"
 echo "demo account: demo   password: demo"
@@ -27,7 +31,7 @@ if [[ -n "${WAYLAND_DISPLAY:-}" || -n "${DISPLAY:-}" ]]; then
 fi
 
 export XDG_RUNTIME_DIR="$demo/runtime"
-shot="$demo/screenshot.png"
+shot="$root/build/try-screenshot.png"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -u
     "$1" & pid=$!

@@ -1,3 +1,10 @@
+// GCC 12 misreads the moves of the login screen's message variant inside the
+// component's queue as reads of uninitialised storage (a known false positive of
+// -Wmaybe-uninitialized with nested std::variant); quiet it for this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "app/shell.hpp"
 
 #include "app/app.hpp"

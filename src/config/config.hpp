@@ -32,6 +32,8 @@ struct Sessions {
     std::vector<std::string> wayland_dirs{"/usr/share/wayland-sessions"};
     std::vector<std::string> xsessions_dirs{"/usr/share/xsessions"};
     std::string default_id = "orv";  // TOML key "default"
+    // Put before an X11 entry's command so that an X server runs it; empty starts the command as it is.
+    std::vector<std::string> x11_starter{"startx", "/usr/bin/env"};
 };
 
 struct User {

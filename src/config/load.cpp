@@ -28,11 +28,13 @@ std::filesystem::path user_config_dir() {
     return ".";
 }
 
-std::filesystem::path resolve_config_path() {
-    if (const char* chosen = std::getenv("GLIMGATE_CONFIG")) return chosen;
-    if (exists_following_links(system_config_path)) return system_config_path;
-    return user_config_dir() / "glimgate" / "glimgate.toml";
+ConfigSource resolve_config_source() {
+    if (const char* chosen = std::getenv("GLIMGATE_CONFIG")) return {chosen, "GLIMGATE_CONFIG"};
+    if (exists_following_links(system_config_path)) return {system_config_path, "system file"};
+    return {user_config_dir() / "glimgate" / "glimgate.toml", "per-user file"};
 }
+
+std::filesystem::path resolve_config_path() { return resolve_config_source().path; }
 
 std::variant<Config, ConfigError> parse_config(std::string_view toml_text) {
     try {

@@ -15,6 +15,13 @@ namespace glimgate::config {
 // else <user_config_dir>/glimgate/glimgate.toml.
 std::filesystem::path resolve_config_path();
 
+// The same path, with the rule that chose it ("GLIMGATE_CONFIG", "system file", "per-user file").
+struct ConfigSource {
+    std::filesystem::path path;
+    std::string_view rule;
+};
+ConfigSource resolve_config_source();
+
 // XDG_CONFIG_HOME when absolute, else $HOME/.config, else ".".
 std::filesystem::path user_config_dir();
 

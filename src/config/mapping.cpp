@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -115,7 +116,59 @@ std::optional<std::string> map_section(const toml::table& document, std::string_
     return reader.error();
 }
 
+struct KnownSection {
+    std::string_view name;
+    std::vector<std::string_view> keys;
+};
+
+const std::vector<KnownSection>& known_sections() {
+    static const std::vector<KnownSection> sections = {
+        {"background", {"mode", "path", "blur", "ken_burns"}},
+        {"clock", {"format", "date_format"}},
+        {"font", {"family"}},
+        {"sessions", {"wayland_dirs", "xsessions_dirs", "default", "x11_starter"}},
+        {"user", {"name", "prompt"}},
+        {"power", {"actions"}},
+        {"remember", {"enabled", "directory"}},
+        {"caps_lock", {"warning"}},
+    };
+    return sections;
+}
+
+struct UnknownEntry {
+    std::uint32_t line;
+    std::string text;
+};
+
+UnknownEntry unknown_entry(std::string_view what, std::string_view name, const toml::node& node) {
+    const auto line = node.source().begin.line;
+    return {line, fmt::format("unknown {} `{}` at line {}", what, name, line)};
+}
+
 }  // namespace
+
+std::vector<std::string> unknown_entries(const toml::table& document) {
+    std::vector<UnknownEntry> found;
+    for (const auto& [name, node] : document) {
+        const auto& sections = known_sections();
+        const auto section = std::find_if(sections.begin(), sections.end(),
+                                          [&](const KnownSection& known) { return known.name == name.str(); });
+        if (section == sections.end()) {
+            found.push_back(unknown_entry(node.is_table() ? "section" : "key", name.str(), node));
+            continue;
+        }
+        const auto* table = node.as_table();
+        if (!table) continue;
+        for (const auto& [key, value] : *table) {
+            if (std::find(section->keys.begin(), section->keys.end(), key.str()) == section->keys.end())
+                found.push_back(unknown_entry("key", fmt::format("{}.{}", name.str(), key.str()), value));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    std::vector<std::string> texts;
+    for (auto& entry : found) texts.push_back(std::move(entry.text));
+    return texts;
+}
 
 std::variant<Config, ConfigError> map_config(const toml::table& document) {
     Config config;
@@ -138,6 +191,7 @@ std::variant<Config, ConfigError> map_config(const toml::table& document) {
         r.strings("wayland_dirs", s.wayland_dirs);
         r.strings("xsessions_dirs", s.xsessions_dirs);
         r.string("default", s.default_id);
+        r.strings("x11_starter", s.x11_starter);
     }));
     keep_first(map_section(document, "user", config.user, [](SectionReader& r, User& s) {
         r.string("name", s.name);

@@ -31,7 +31,7 @@ std::optional<Session> read_session(const fs::path& path, std::string id, Sessio
     auto entry = parse_desktop_entry(*text);
     if (!entry) return std::nullopt;
     if (entry->try_exec && !try_exec_found(*entry->try_exec)) return std::nullopt;
-    return Session{std::move(id), std::move(entry->name), split_exec(entry->exec), kind};
+    return Session{std::move(id), std::move(entry->name), split_exec(entry->exec), kind, {}};
 }
 
 }  // namespace
@@ -70,7 +70,11 @@ std::vector<Session> discover_sessions(const config::Sessions& config) {
         }
     };
     scan_all(config.wayland_dirs, SessionKind::Wayland);
+    if (!x11_starter_found(config)) return sessions;
+    const auto first_x11 = sessions.size();
     scan_all(config.xsessions_dirs, SessionKind::X11);
+    for (auto it = sessions.begin() + static_cast<std::ptrdiff_t>(first_x11); it != sessions.end(); ++it)
+        it->starter = config.x11_starter;
     return sessions;
 }
 
@@ -80,10 +84,16 @@ std::size_t default_session_index(const std::vector<Session>& sessions, std::str
     return match == sessions.end() ? 0 : static_cast<std::size_t>(match - sessions.begin());
 }
 
+bool x11_starter_found(const config::Sessions& sessions) {
+    return sessions.x11_starter.empty() || try_exec_found(sessions.x11_starter.front());
+}
+
 StartRequest session_start_request(const Session& session) {
     const std::string& desktop = session.id.empty() ? session.name : session.id;
+    std::vector<std::string> cmd = session.starter;
+    cmd.insert(cmd.end(), session.cmd.begin(), session.cmd.end());
     return StartRequest{
-        session.cmd,
+        std::move(cmd),
         {
             "XDG_SESSION_TYPE=" + std::string(to_string(session.kind)),
             "XDG_SESSION_DESKTOP=" + desktop,

@@ -24,10 +24,12 @@ struct Session {
     std::string name;
     std::vector<std::string> cmd;
     SessionKind kind = SessionKind::Wayland;
+    std::vector<std::string> starter;  // put before `cmd` when the session starts (an X server starter)
 };
 
 // Wayland directories first, then X11 ones, each in configured order.
-// Unusable directories and files are skipped silently.
+// Unusable directories and files are skipped silently. X11 entries carry the
+// configured starter, and are left out when the starter's program is not installed.
 std::vector<Session> discover_sessions(const config::Sessions& sessions);
 
 // One directory's usable sessions, sorted by id byte-wise.
@@ -36,11 +38,15 @@ std::vector<Session> scan_session_dir(const std::filesystem::path& dir, SessionK
 // First session whose id equals `default_id`; 0 when none does.
 std::size_t default_session_index(const std::vector<Session>& sessions, std::string_view default_id);
 
+// Whether X11 entries can be started: an empty starter, or one whose program is installed.
+bool x11_starter_found(const config::Sessions& sessions);
+
 struct StartRequest {
     std::vector<std::string> cmd;
     std::vector<std::string> env;
 };
 
+// The starter and the entry's command, and the session's three environment entries.
 StartRequest session_start_request(const Session& session);
 
 }  // namespace glimgate::discovery

@@ -17,7 +17,7 @@ using greetd::Request;
 namespace {
 
 discovery::Session session(std::string id, std::string name, std::vector<std::string> cmd) {
-    return discovery::Session{std::move(id), std::move(name), std::move(cmd), discovery::SessionKind::Wayland};
+    return discovery::Session{std::move(id), std::move(name), std::move(cmd), discovery::SessionKind::Wayland, {}};
 }
 
 discovery::UserEntry user(std::string name, std::string display, std::uint32_t uid) {

@@ -1,4 +1,5 @@
 #include "config/load.hpp"
+#include "config/mapping.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(Config, DefaultsAreExact) {
     EXPECT_EQ(c.sessions.wayland_dirs, std::vector<std::string>{"/usr/share/wayland-sessions"});
     EXPECT_EQ(c.sessions.xsessions_dirs, std::vector<std::string>{"/usr/share/xsessions"});
     EXPECT_EQ(c.sessions.default_id, "orv");
+    EXPECT_EQ(c.sessions.x11_starter, (std::vector<std::string>{"startx", "/usr/bin/env"}));
     EXPECT_EQ(c.user.name, "");
     EXPECT_FALSE(c.user.prompt);
 }
@@ -104,4 +106,23 @@ TEST(Config, SyntaxErrorsCarryLineAndColumn) {
     const auto description = error_of("[clock]\nformat = \"%H\"\nthis is not toml\n");
     EXPECT_NE(description.find("line 3"), std::string::npos) << description;
     EXPECT_NE(description.find("column"), std::string::npos) << description;
+}
+
+TEST(Config, X11StarterIsAnArrayOfStrings) {
+    EXPECT_EQ(parsed("[sessions]\nx11_starter = [\"sx\"]\n").sessions.x11_starter, std::vector<std::string>{"sx"});
+    EXPECT_TRUE(parsed("[sessions]\nx11_starter = []\n").sessions.x11_starter.empty());
+    EXPECT_NE(error_of("[sessions]\nx11_starter = \"startx\"\n").find("sessions.x11_starter"), std::string::npos);
+}
+
+TEST(Config, UnknownSectionsAndKeysAreListedByLine) {
+    const auto document = toml::parse(
+        "top = 1\n[font]\nfamily = \"x\"\nsize = 12\n[colour]\nname = \"x\"\n[sessions]\ndefualt = \"sway\"\n"
+        "x11_starter = []\n[user.extra]\n");
+    EXPECT_EQ(unknown_entries(document), (std::vector<std::string>{
+                                             "unknown key `top` at line 1",
+                                             "unknown key `font.size` at line 4",
+                                             "unknown section `colour` at line 5",
+                                             "unknown key `sessions.defualt` at line 8",
+                                             "unknown key `user.extra` at line 10",
+                                         }));
 }

@@ -192,12 +192,38 @@ TEST_F(DiscoverSessions, WaylandDirectoriesFirstThenX11InConfiguredOrder) {
     EXPECT_EQ(ids(discover_sessions(config)), (std::vector<std::string>{"b", "shared"}));
 }
 
+TEST_F(DiscoverSessions, X11EntriesStartThroughTheStarterOrAreNotOffered) {
+    write("w/desk.desktop", entry_text("Desk", "desk"));
+    write("x/wm.desktop", entry_text("WM", "wm --flag"));
+    const auto starter = write("bin/starter", "#!/bin/sh\n", fs::perms::owner_all);
+    glimgate::config::Sessions config;
+    config.wayland_dirs = {(root / "w").string()};
+    config.xsessions_dirs = {(root / "x").string()};
+
+    config.x11_starter = {starter.string(), "/usr/bin/env"};
+    auto sessions = discover_sessions(config);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(session_start_request(sessions[0]).cmd, std::vector<std::string>{"desk"});
+    EXPECT_EQ(session_start_request(sessions[1]).cmd,
+              (std::vector<std::string>{starter.string(), "/usr/bin/env", "wm", "--flag"}));
+    EXPECT_EQ(session_start_request(sessions[1]).env.front(), "XDG_SESSION_TYPE=x11");
+
+    config.x11_starter = {};
+    sessions = discover_sessions(config);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(session_start_request(sessions[1]).cmd, (std::vector<std::string>{"wm", "--flag"}));
+
+    config.x11_starter = {(root / "bin/missing").string(), "/usr/bin/env"};
+    EXPECT_FALSE(x11_starter_found(config));
+    EXPECT_EQ(ids(discover_sessions(config)), std::vector<std::string>{"desk"});
+}
+
 TEST(DefaultSession, FirstMatchingIdOrZero) {
     const std::vector<Session> list = {
-        {"sway", "Sway", {"sway"}, SessionKind::Wayland},
-        {"orv", "Orv", {"orv"}, SessionKind::Wayland},
-        {"dwm", "dwm", {"dwm"}, SessionKind::X11},
-        {"orv", "Orv X", {"orv"}, SessionKind::X11},
+        {"sway", "Sway", {"sway"}, SessionKind::Wayland, {}},
+        {"orv", "Orv", {"orv"}, SessionKind::Wayland, {}},
+        {"dwm", "dwm", {"dwm"}, SessionKind::X11, {}},
+        {"orv", "Orv X", {"orv"}, SessionKind::X11, {}},
     };
     EXPECT_EQ(default_session_index(list, "orv"), 1u);
     EXPECT_EQ(default_session_index(list, "dwm"), 2u);
@@ -208,12 +234,12 @@ TEST(DefaultSession, FirstMatchingIdOrZero) {
 }
 
 TEST(StartRequest, CommandAndThreeVariables) {
-    const auto wayland = session_start_request({"sway", "Sway", {"sway", "--unsupported-gpu"}, SessionKind::Wayland});
+    const auto wayland = session_start_request({"sway", "Sway", {"sway", "--unsupported-gpu"}, SessionKind::Wayland, {}});
     EXPECT_EQ(wayland.cmd, (std::vector<std::string>{"sway", "--unsupported-gpu"}));
     EXPECT_EQ(wayland.env, (std::vector<std::string>{"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=sway",
                                                      "XDG_CURRENT_DESKTOP=sway"}));
 
-    const auto unnamed = session_start_request({"", "My Desk", {}, SessionKind::X11});
+    const auto unnamed = session_start_request({"", "My Desk", {}, SessionKind::X11, {}});
     EXPECT_TRUE(unnamed.cmd.empty());
     EXPECT_EQ(unnamed.env, (std::vector<std::string>{"XDG_SESSION_TYPE=x11", "XDG_SESSION_DESKTOP=My Desk",
                                                      "XDG_CURRENT_DESKTOP=My Desk"}));

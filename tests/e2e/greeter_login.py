@@ -2,8 +2,11 @@
 starts a headless sway compositor as the greeter account, sway runs glimgate, and
 the test types into it with wtype. A wrong password is refused, the right one
 starts the session entry's command as the test account, and glimgate exits 0.
+In x11 mode the entry is an X11 one, started through a stand-in X server starter
+that records its arguments and environment before running the command.
 
-Usage: greeter_login.py GLIMGATE HARNESS_DIR [user-list|user-name]
+Usage: greeter_login.py [--installed] GLIMGATE HARNESS_DIR [user-list|user-name|x11]...
+--installed runs GLIMGATE where it is instead of a copy (for the installed package).
 """
 
 import os
@@ -12,7 +15,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, sys.argv[2])
+sys.path.insert(0, sys.argv[3] if sys.argv[1] == "--installed" else sys.argv[2])
 import greetd_harness as harness  # noqa: E402
 
 GREETER = harness.GREETER_USER
@@ -21,6 +24,13 @@ STEP_LIMIT = 30
 SESSION_SCRIPT = """#!/bin/sh
 {{ id -un; echo "$XDG_SESSION_TYPE"; echo "$XDG_SESSION_DESKTOP"; echo "$XDG_CURRENT_DESKTOP"; }} > {marker}.part
 mv {marker}.part {marker}
+"""
+
+# Records what it was asked to run, then runs it as startx would run its client.
+STARTER_SCRIPT = """#!/bin/sh
+{{ printf '%s\\n' "$0" "$@"; echo --; env; }} > {record}.part
+mv {record}.part {record}
+exec "$@"
 """
 
 GREETER_SCRIPT = """#!/bin/sh
@@ -82,9 +92,9 @@ class Greeter:
         return path if os.path.exists(path) else None
 
 
-def run(glimgate_binary, mode, keep_dir):
+def run(glimgate_binary, mode, keep_dir, installed):
     with harness.TestAccount() as account, harness.Workspace() as workspace:
-        glimgate = workspace.executable(glimgate_binary, "glimgate")
+        glimgate = glimgate_binary if installed else workspace.executable(glimgate_binary, "glimgate")
         runtime = workspace.directory("runtime", owner=GREETER, mode=0o700)
         logs = workspace.directory("logs", owner=GREETER, mode=0o755)
         marker_dir = workspace.directory("marker", owner=account.name, mode=0o755)
@@ -92,11 +102,14 @@ def run(glimgate_binary, mode, keep_dir):
         sessions = workspace.directory("sessions", owner="root", mode=0o755)
         session = workspace.file("session.sh", SESSION_SCRIPT.format(marker=marker), mode=0o755)
         workspace.file("sessions/e2e-desktop.desktop",
-                       f"[Desktop Entry]\nName=End-to-end desktop\nExec={session}\nType=Application\n")
+                       f"[Desktop Entry]\nName=End-to-end desktop\nExec={session} --x11-flag\nType=Application\n")
         user_section = "prompt = true\n" if mode == "user-name" else f'name = "{account.name}"\n'
+        record = os.path.join(marker_dir, "starter")
+        starter = workspace.file("fake-startx", STARTER_SCRIPT.format(record=record), mode=0o755)
+        dirs = (f'wayland_dirs = []\nxsessions_dirs = ["{sessions}"]\nx11_starter = ["{starter}", "/usr/bin/env"]\n'
+                if mode == "x11" else f'wayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n')
         config = workspace.file("glimgate.toml",
-                                f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n'
-                                f'default = "e2e-desktop"\n\n[user]\n{user_section}')
+                                f'[sessions]\n{dirs}default = "e2e-desktop"\n\n[user]\n{user_section}')
         log, status = os.path.join(logs, "glimgate.log"), os.path.join(logs, "status")
         sway_config = workspace.file("sway.conf", SWAY_CONFIG.format(config=config, glimgate=glimgate, log=log,
                                                                      status=status))
@@ -140,11 +153,21 @@ def run(glimgate_binary, mode, keep_dir):
         session_lines = open(marker).read().splitlines()
         greeter_log = greeter.text()
         print(f"{mode}: glimgate exited with {exit_status}; session ran as {session_lines}")
+        kind = "x11" if mode == "x11" else "wayland"
         checks = [
             (exit_status == "0", f"glimgate exit status {exit_status}"),
-            (session_lines == [account.name, "wayland", "e2e-desktop", "e2e-desktop"], f"session saw {session_lines}"),
+            (session_lines == [account.name, kind, "e2e-desktop", "e2e-desktop"], f"session saw {session_lines}"),
+            (os.path.exists(record) == (mode == "x11"), "the X11 starter ran for a Wayland session" if mode != "x11" else "the X11 starter did not run"),
             (wrong not in greeter_log and account.password not in greeter_log, "a password appears in the log"),
         ]
+        if mode == "x11" and os.path.exists(record):
+            arguments, environment = open(record).read().split("--\n", 1)
+            print("x11: the starter ran as: " + " ".join(arguments.split("\n")).strip())
+            print("x11: with " + ", ".join(line for line in environment.splitlines() if line.startswith("XDG_SESSION")))
+            checks += [
+                (arguments.splitlines() == [starter, "/usr/bin/env", session, "--x11-flag"], f"starter got {arguments!r}"),
+                ("XDG_SESSION_TYPE=x11" in environment.splitlines(), "the starter saw no XDG_SESSION_TYPE=x11"),
+            ]
         for ok, message in checks:
             if not ok:
                 print(f"FAIL: {message}\n--- glimgate log ---\n{greeter_log}")
@@ -158,12 +181,18 @@ def main():
         if shutil.which(tool) is None:
             print(f"SKIPPED graphical login end to end: {tool} is not installed")
             sys.exit(harness.SKIPPED)
-    glimgate_binary = sys.argv[1]
-    modes = sys.argv[3:] or ["user-list", "user-name"]
+    arguments = sys.argv[1:]
+    installed = arguments[0] == "--installed"
+    if installed:
+        arguments.pop(0)
+    glimgate_binary = arguments[0]
+    modes = arguments[2:] or ["user-list", "user-name"]
     # Screenshots of the prompt land next to the test logs, for a look when something fails.
-    keep_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(glimgate_binary))), "meson-logs")
-    os.makedirs(keep_dir, exist_ok=True)
-    results = [run(glimgate_binary, mode, keep_dir) for mode in modes]
+    keep_dir = (os.environ.get("GLIMGATE_E2E_KEEP") if installed else
+                os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(glimgate_binary))), "meson-logs"))
+    if keep_dir:
+        os.makedirs(keep_dir, exist_ok=True)
+    results = [run(glimgate_binary, mode, keep_dir, installed) for mode in modes]
     if not all(results):
         sys.exit(1)
     print("PASS: wrong password refused, right password started the session as the account, glimgate exited 0")

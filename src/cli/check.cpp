@@ -1,0 +1,214 @@
+#include "cli/check.hpp"
+
+#include "config/inspect.hpp"
+#include "discovery/sessions.hpp"
+#include "discovery/users.hpp"
+
+#include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <strings.h>
+
+namespace glimgate::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Report {
+public:
+    void section(std::string text) { report_.lines.push_back(std::move(text)); }
+    void info(std::string text) { report_.lines.push_back("  " + std::move(text)); }
+    void note(std::string text) { report_.lines.push_back("  note: " + std::move(text)); }
+    void problem(std::string text) {
+        report_.lines.push_back("  problem: " + std::move(text));
+        ++report_.problems;
+    }
+    CheckReport finish() && {
+        report_.lines.push_back(report_.problems == 0 ? "no problems found"
+                                                      : fmt::format("{} problem{} found", report_.problems,
+                                                                    report_.problems == 1 ? "" : "s"));
+        return std::move(report_);
+    }
+
+private:
+    CheckReport report_;
+};
+
+std::string joined(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
+
+std::string in_quotes(std::string_view text) { return fmt::format("\"{}\"", text); }
+
+void check_configuration(Report& report, const config::ConfigInspection& found) {
+    report.section(fmt::format("configuration: {} ({})", found.source.path.string(), found.source.rule));
+    if (found.source.rule == "system file") report.info("looked at: GLIMGATE_CONFIG (unset), then this file");
+    if (found.source.rule == "per-user file")
+        report.info("looked at: GLIMGATE_CONFIG (unset), /etc/greetd/glimgate.toml (absent), then this file");
+    if (!found.present) {
+        if (found.source.rule == "GLIMGATE_CONFIG") report.problem("GLIMGATE_CONFIG names a file that does not exist; "
+                                                                   "the greeter runs with the defaults");
+        else report.info("no configuration file: the greeter runs with the defaults");
+        return;
+    }
+    if (found.read_problem) {
+        report.problem(fmt::format("the file {}; the greeter runs with the defaults", *found.read_problem));
+        return;
+    }
+    if (found.parse_error) report.problem(fmt::format("{}; the greeter runs with the defaults", *found.parse_error));
+    for (const auto& entry : found.unknown) report.problem(entry + " (ignored by the greeter)");
+}
+
+void check_sessions(Report& report, const config::Sessions& settings, bool default_chosen,
+                    const std::vector<discovery::Session>& sessions) {
+    report.section(fmt::format("sessions: {} offered", sessions.size()));
+    const auto list_dirs = [&](const std::vector<std::string>& dirs, std::string_view kind) {
+        for (const auto& dir : dirs) {
+            std::error_code error;
+            report.info(fmt::format("{} entries from {}{}", kind, dir, fs::is_directory(dir, error) ? "" : " (missing)"));
+        }
+    };
+    list_dirs(settings.wayland_dirs, "wayland");
+    list_dirs(settings.xsessions_dirs, "x11");
+    for (const auto& session : sessions) {
+        const auto start = discovery::session_start_request(session);
+        report.info(fmt::format("{} [{}, {}]: {}", session.name, session.id, discovery::to_string(session.kind),
+                                joined(start.cmd)));
+    }
+    if (!discovery::x11_starter_found(settings)) {
+        std::size_t hidden = 0;
+        for (const auto& dir : settings.xsessions_dirs) hidden += discovery::scan_session_dir(dir, discovery::SessionKind::X11).size();
+        if (hidden > 0) {
+            report.problem(fmt::format(
+                "{} X11 session{} not offered: the X11 starter `{}` is not installed (sessions.x11_starter = {}; "
+                "startx comes with the package xinit)",
+                hidden, hidden == 1 ? " is" : "s are", settings.x11_starter.front(), in_quotes(joined(settings.x11_starter))));
+        }
+    }
+    if (sessions.empty()) {
+        report.problem("no session found: nobody can log in");
+        return;
+    }
+    const auto chosen = discovery::default_session_index(sessions, settings.default_id);
+    if (sessions[chosen].id == settings.default_id) {
+        report.info(fmt::format("preselected: {} (sessions.default)", sessions[chosen].id));
+        return;
+    }
+    const auto text = fmt::format("sessions.default = {} matches no session; the first one, {}, is preselected",
+                                  in_quotes(settings.default_id), sessions[chosen].id);
+    // The built-in default names a session most machines lack; only an administrator's choice is a mistake.
+    if (default_chosen) report.problem(text);
+    else report.note(text);
+}
+
+void check_accounts(Report& report, const config::User& user) {
+    const auto users = discovery::discover_users(user);
+    if (users.empty()) {
+        report.section("accounts: the user name is typed at the login screen");
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : users) names.push_back(entry.name);
+    report.section(fmt::format("accounts: {}", fmt::join(names, ", ")));
+    if (users.size() == 1 && users.front().uid == 0 && ::getpwnam(users.front().name.c_str()) == nullptr)
+        report.problem(fmt::format("user.name = {} is not an account on this machine", in_quotes(users.front().name)));
+}
+
+void check_wallpaper(Report& report, const config::Background& background) {
+    if (background.mode != config::BackgroundMode::Image) {
+        report.section("wallpaper: none (background.mode = \"color\")");
+        return;
+    }
+    report.section(fmt::format("wallpaper: {}", background.path));
+    if (background.path.empty()) {
+        report.problem("background.mode = \"image\" but background.path is empty: the plain colour is shown");
+        return;
+    }
+    GError* error = nullptr;
+    GdkPixbuf* image = gdk_pixbuf_new_from_file(background.path.c_str(), &error);
+    if (image) {
+        report.info(fmt::format("{} x {} pixels", gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image)));
+        g_object_unref(image);
+        return;
+    }
+    report.problem(fmt::format("the wallpaper cannot be loaded ({}): the plain colour is shown", error->message));
+    g_error_free(error);
+}
+
+// The family fontconfig actually picks for `family`.
+std::string matched_family(const std::string& family) {
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
+        FcNameParse(reinterpret_cast<const FcChar8*>("")), FcPatternDestroy);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                  FcPatternDestroy);
+    FcChar8* name = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &name) != FcResultMatch) return {};
+    return reinterpret_cast<const char*>(name);
+}
+
+void check_font(Report& report, const config::Font& font) {
+    if (font.family.empty()) {
+        report.section("font: GTK's default (font.family is empty)");
+        return;
+    }
+    report.section(fmt::format("font: {}", font.family));
+    const auto used = matched_family(font.family);
+    if (::strcasecmp(used.c_str(), font.family.c_str()) != 0) {
+        report.note(fmt::format("{} is not installed; the login screen uses {} instead (install the font, or set "
+                                "font.family to an installed one; fc-list : family lists them)",
+                                in_quotes(font.family), used.empty() ? std::string("GTK's default") : in_quotes(used)));
+    }
+}
+
+void collect_css_error(GtkCssProvider*, GtkCssSection* section, const GError* error, gpointer data) {
+    const auto* start = gtk_css_section_get_start_location(section);
+    static_cast<std::vector<std::string>*>(data)->push_back(
+        fmt::format("line {} column {}: {}", start->lines + 1, start->line_chars + 1, error->message));
+}
+
+void check_stylesheet(Report& report) {
+    const fs::path path = config::user_config_dir() / "glimgate" / "style.css";
+    report.section(fmt::format("stylesheet: {}", path.string()));
+    const auto problem = config::text_file_problem(path);
+    if (problem == "does not exist") {
+        report.info("none (optional)");
+        return;
+    }
+    if (problem) {
+        report.problem(fmt::format("the stylesheet {}; it is not used", *problem));
+        return;
+    }
+    std::vector<std::string> errors;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    g_signal_connect(provider, "parsing-error", G_CALLBACK(collect_css_error), &errors);
+    gtk_css_provider_load_from_path(provider, path.c_str());
+    g_object_unref(provider);
+    for (const auto& error : errors) report.problem("CSS " + error);
+}
+
+}  // namespace
+
+CheckReport check_installation() {
+    Report report;
+    const auto inspection = config::inspect_config(config::resolve_config_source());
+    const auto& config = inspection.config;
+    check_configuration(report, inspection);
+    check_sessions(report, config.sessions, inspection.sets_default_session,
+                   discovery::discover_sessions(config.sessions));
+    check_accounts(report, config.user);
+    check_wallpaper(report, config.background);
+    check_font(report, config.font);
+    check_stylesheet(report);
+    return std::move(report).finish();
+}
+
+}  // namespace glimgate::cli

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""glimgate's own command line, without any display: --help, --version, refused
+arguments, and --check against a table of broken installations, each of which must
+name its one problem once and exit 1.
+
+Usage: command_line_test.py GLIMGATE EXAMPLE_CONFIG
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+GREETER = sys.argv.pop(1)
+EXAMPLE_CONFIG = sys.argv.pop(1)
+
+# A configuration with nothing wrong; each case adds one mistake.
+GOOD = """[sessions]
+wayland_dirs = ["{root}/wayland"]
+xsessions_dirs = ["{root}/x11"]
+default = "desk"
+[font]
+family = ""
+[user]
+prompt = true
+"""
+
+
+def run(args, root=None, config=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "GLIMGATE_CONFIG")}
+    if root:
+        env.update(XDG_CONFIG_HOME=os.path.join(root, "home"), HOME=os.path.join(root, "home"))
+    if config is not None:
+        env["GLIMGATE_CONFIG"] = config
+    return subprocess.run([GREETER, *args], env=env, capture_output=True, text=True, timeout=60)
+
+
+class WithoutDisplay(unittest.TestCase):
+    def test_help_and_version(self):
+        for option in ("--help", "-h"):
+            result = run([option])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            for word in ("--check", "--version", "GLIMGATE_CONFIG", "GREETD_SOCK", "GLIMGATE_LOG"):
+                self.assertIn(word, result.stdout)
+        result = run(["--version"])
+        self.assertEqual((result.returncode, result.stdout.split()[0]), (0, "glimgate"))
+
+    def test_arguments_refused(self):
+        for args, message in ((["--frobnicate"], "unknown option '--frobnicate'"),
+                              (["/etc/passwd"], "unexpected argument '/etc/passwd'"),
+                              (["--check", "--version"], "takes one option")):
+            result = run(args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn(message, result.stderr)
+            self.assertEqual(result.stdout, "")
+
+
+class Check(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="glimgate-check-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.root])
+        self.write("wayland/desk.desktop", "[Desktop Entry]\nName=Desk\nExec=/bin/true\n")
+        os.makedirs(os.path.join(self.root, "x11"))
+        os.makedirs(os.path.join(self.root, "home", "glimgate"))
+
+    def write(self, name, text, mode="w"):
+        path = os.path.join(self.root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, mode) as out:
+            out.write(text)
+        return path
+
+    def check(self, config):
+        return run(["--check"], self.root, config)
+
+    def test_good_configuration(self):
+        result = self.check(self.write("good.toml", GOOD.format(root=self.root)))
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("Desk [desk, wayland]: /bin/true", result.stdout)
+        self.assertTrue(result.stdout.endswith("no problems found\n"), result.stdout)
+
+    def test_each_mistake_named_once(self):
+        good = GOOD.format(root=self.root)
+        x11_entry = ("x11/xdesk.desktop", "[Desktop Entry]\nName=X Desk\nExec=xdesk\n")
+        cases = [
+            # (what, configuration text or None for a directory, extra files, expected text in the problem)
+            ("directory", None, [], "the file is a directory"),
+            ("not UTF-8", b"[font]\nfamily = \"caf\xe9\"\n", [], "is not valid UTF-8"),
+            ("missing file", "<missing>", [], "GLIMGATE_CONFIG names a file that does not exist"),
+            ("syntax", good + "[clock\n", [], "at line 9"),
+            ("unknown key", good.replace("prompt = true", "prompt = true\npromt = false"), [],
+             "unknown key `user.promt` at line 9"),
+            ("unknown section", good + "[colour]\nname = \"x\"\n", [], "unknown section `colour` at line 9"),
+            ("wallpaper", good + f'[background]\nmode = "image"\npath = "{self.root}/none.jpg"\n', [],
+             "the wallpaper cannot be loaded"),
+            ("default", good.replace('default = "desk"', 'default = "dsek"'), [],
+             'sessions.default = "dsek" matches no session; the first one, desk, is preselected'),
+            ("stylesheet", good, [("home/glimgate/style.css", "window {\n  colr: red;\n}\n")],
+             "CSS line 2 column 3: No property named \"colr\""),
+            ("x11 starter", good.replace("[font]", 'x11_starter = ["/nonexistent/startx", "/usr/bin/env"]\n[font]'),
+             [x11_entry], "1 X11 session is not offered: the X11 starter `/nonexistent/startx` is not installed"),
+            ("no session", good.replace(f"{self.root}/wayland", f"{self.root}/nowhere"), [],
+             "no session found"),
+        ]
+        if os.geteuid() != 0:
+            cases.append(("unreadable", good, [], "cannot be read"))
+        for number, (what, text, files, expected) in enumerate(cases):
+            with self.subTest(what):
+                created = [self.write(name, body) for name, body in files]
+                path = os.path.join(self.root, f"case-{number}.toml")
+                if text is None:
+                    os.mkdir(path)
+                elif text != "<missing>":
+                    self.write(os.path.basename(path), text, "wb" if isinstance(text, bytes) else "w")
+                if what == "unreadable":
+                    os.chmod(path, 0)
+                result = self.check(path)
+                for created_file in created:
+                    os.remove(created_file)
+                problems = [line for line in result.stdout.splitlines() if line.strip().startswith("problem:")]
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertEqual(len(problems), 1, result.stdout)
+                self.assertIn(expected, problems[0], result.stdout)
+
+    def test_example_configuration_has_only_known_keys(self):
+        result = self.check(EXAMPLE_CONFIG)
+        self.assertNotIn("unknown", result.stdout)
+        self.assertNotIn("failed", result.stdout)
+        self.assertIn("configuration: " + EXAMPLE_CONFIG, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
