@@ -5,6 +5,7 @@
 
 #include "component/sender.hpp"
 
+#include <concepts>
 #include <memory>
 #include <utility>
 
@@ -16,8 +17,11 @@ public:
     using Msg = typename Model::Msg;
 
     // `init` receives the component's own sender and returns the model. Messages sent
-    // during initialisation are handled after it has returned.
-    template <class Init>
+    // during initialisation are handled after it has returned. The constraint keeps
+    // the template from standing in for the move constructor, which clang-tidy 14
+    // does not see.
+    template <std::invocable<Sender<Msg>> Init>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
     explicit Component(Init&& init) {
         model_ = std::forward<Init>(init)(mailbox_.sender());
         mailbox_.start([this](Msg msg) { model_->update(std::move(msg)); });

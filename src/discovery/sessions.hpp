@@ -30,7 +30,7 @@ struct Session {
 // Wayland directories first, then X11 ones, each in configured order.
 // Unusable directories and files are skipped silently. X11 entries carry the
 // configured starter, and are left out when the starter's program is not installed.
-std::vector<Session> discover_sessions(const config::Sessions& sessions);
+std::vector<Session> discover_sessions(const config::Sessions& config);
 
 // One directory's usable sessions, sorted by id byte-wise.
 std::vector<Session> scan_session_dir(const std::filesystem::path& dir, SessionKind kind);

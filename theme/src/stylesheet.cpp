@@ -91,7 +91,7 @@ std::string widget_rules() {
 std::string base_stylesheet(const Palette& palette) {
     std::string css;
     for (const auto& [name, value] : color_table(palette)) {
-        css += "@define-color " + name + " " + value + ";\n";
+        css.append("@define-color ").append(name).append(" ").append(value).append(";\n");
     }
     css += widget_rules();
     return css;

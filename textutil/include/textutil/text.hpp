@@ -13,7 +13,7 @@
 namespace textutil {
 
 // Files larger than this are treated as unreadable rather than loaded whole.
-inline constexpr std::size_t max_file_size = 64u * 1024u * 1024u;
+inline constexpr std::size_t max_file_size = std::size_t{64} * 1024 * 1024;
 
 // Reads the whole file; nullopt when it cannot be opened, is not a regular
 // readable file, is larger than max_file_size, or is not valid UTF-8.
