@@ -26,7 +26,7 @@ if ! DEB_BUILD_OPTIONS="parallel=2 noddebs" dpkg-buildpackage -us -uc -b >"$work
 fi
 deb=$(ls "$work"/glimgate_*.deb)
 echo "built $(basename "$deb") in $((SECONDS - started)) s"
-lintian_out=$(lintian --fail-on error "$deb" 2>&1) || { echo "$lintian_out"; echo "FAIL: lintian reports errors"; exit 1; }
+lintian_out=$(lintian --fail-on error "$deb" 2>&1 | { grep -v "running with root privileges" || true; }) || { echo "$lintian_out"; echo "FAIL: lintian reports errors"; exit 1; }
 [[ -z $lintian_out ]] || echo "$lintian_out"
 
 was_installed=$(dpkg-query -W -f='${Status}' glimgate 2>/dev/null | grep -c 'install ok installed' || true)
