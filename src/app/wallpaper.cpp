@@ -92,11 +92,11 @@ bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
     if (scale == prepared_scale_ && device_scale == prepared_device_scale_) return true;
     const PixelSize copy{static_cast<int>(std::min(std::ceil(width_ * scale * device_scale), 1e9)),
                          static_cast<int>(std::min(std::ceil(height_ * scale * device_scale), 1e9))};
-    scaled_.reset();
     try {
+        auto source = whole_image();
+        scaled_.reset();
+        source_.reset();
         if (scaled_copy_fits(copy, area)) {
-            auto source = source_ ? source_ : surface_from_pixbuf(image_);
-            source_.reset();
             if (copy.width == source->get_width() && copy.height == source->get_height()) {
                 scaled_ = source;  // decoded at the size it is drawn
             } else {
@@ -109,9 +109,11 @@ bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
                 cr->paint();
             }
             cairo_surface_set_device_scale(scaled_->cobj(), device_scale, device_scale);
-        } else if (!source_) {
-            source_ = surface_from_pixbuf(image_);
+        } else {
+            source_ = source;
         }
+        // A surface of the whole image at its own size holds all the pixbuf does.
+        if (scaled_ == source || source_) image_.reset();
     } catch (const std::exception& error) {
         spdlog::warn("cannot draw wallpaper, showing the background colour err=\"{}\"", error.what());
         scaled_.reset();
@@ -122,6 +124,14 @@ bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
     prepared_scale_ = scale;
     prepared_device_scale_ = device_scale;
     return true;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> WallpaperPainter::whole_image() {
+    if (source_) return source_;
+    if (image_) return surface_from_pixbuf(image_);
+    // The pixbuf was let go for a copy at the image's own size: that copy is the image.
+    cairo_surface_set_device_scale(scaled_->cobj(), 1, 1);
+    return scaled_;
 }
 
 void WallpaperPainter::paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where) {

@@ -32,9 +32,10 @@ public:
 
 private:
     bool prepare(double scale, int device_scale, PixelSize area);
+    Cairo::RefPtr<Cairo::ImageSurface> whole_image();
     void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& placement);
 
-    Glib::RefPtr<Gdk::Pixbuf> image_;
+    Glib::RefPtr<Gdk::Pixbuf> image_;  // let go once a surface holds the whole image
     float width_;
     float height_;
     bool ken_burns_;
