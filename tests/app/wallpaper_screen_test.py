@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Wallpapers as a person sees them on an X display: screenshots of the root window
-(ImageMagick's import) and pixels sampled away from the card."""
+"""Wallpapers as a person sees them on an X display (screenshots of the root window with
+ImageMagick's import) and on a headless sway (grim), pixels sampled away from the card."""
 
 import os
+import pwd
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -167,6 +169,74 @@ class WallpaperScreenTest(unittest.TestCase):
 
         shot = greeter.screen_until(sharp)
         self.assertTrue(sharp(shot), f"neighbouring pixels: {row_of_pixels(shot, self.left[0], self.left[1], 8)}")
+
+
+class WallpaperSwayTest(unittest.TestCase):
+    """A scale-2 output of a headless sway (run as "nobody" when this runs as root), captured with grim."""
+
+    WIDTH, HEIGHT = 1600, 1200
+
+    def setUp(self):
+        if not shutil.which("sway") or not shutil.which("grim"):
+            self.skipTest("sway or grim is not installed")
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        os.chmod(self.dir.name, 0o755)
+        runtime = os.path.join(self.dir.name, "sway-runtime")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.dir.name, "sway.conf")
+        with open(config, "w") as f:
+            f.write(f"output HEADLESS-1 resolution {self.WIDTH}x{self.HEIGHT} scale 2\n")
+        os.chmod(config, 0o644)
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
+            command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"] + command
+        self.sway = subprocess.Popen(command, env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime,
+                                                   "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                                                   "WLR_HEADLESS_OUTPUTS": "1", "WLR_LIBINPUT_NO_DEVICES": "1"},
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.sway.wait, 10)
+        self.addCleanup(self.sway.terminate)
+        self.socket = os.path.join(runtime, "wayland-1")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(self.socket):
+            if self.sway.poll() is not None or time.monotonic() > deadline:
+                self.skipTest("sway did not come up")
+            time.sleep(0.05)
+
+    def test_a_scale_2_output_shows_every_device_pixel_of_the_picture(self):
+        columns = os.path.join(self.dir.name, "columns.png")
+        subprocess.run(["convert", "-size", "2x1", "xc:white", "-fill", "black", "-draw", "point 0,0", "-write",
+                        "mpr:pair", "+delete", "-size", f"{self.WIDTH}x{self.HEIGHT}", "tile:mpr:pair", columns],
+                       check=True)
+        config = os.path.join(self.dir.name, "glimgate.toml")
+        with open(config, "w") as f:
+            f.write(f"[background]\nmode = \"image\"\npath = \"{columns}\"\n")
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "DISPLAY", "GDK_"))}
+        env.update({"WAYLAND_DISPLAY": self.socket, "GDK_BACKEND": "wayland", "GLIMGATE_CONFIG": config,
+                    "XDG_RUNTIME_DIR": self.dir.name, "GREETD_SOCK": os.path.join(self.dir.name, "none"),
+                    "GSK_RENDERER": "cairo", "HOME": self.dir.name, "XDG_CONFIG_HOME": self.dir.name})
+        with tempfile.TemporaryFile() as err:
+            greeter = subprocess.Popen([GREETER], env=env, stdout=subprocess.DEVNULL, stderr=err)
+            self.addCleanup(greeter.wait, 10)
+            self.addCleanup(greeter.terminate)
+            shot = os.path.join(self.dir.name, "output.png")
+            x, y = self.WIDTH * 22 // 100, self.HEIGHT * 42 // 100
+            row = []
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                if greeter.poll() is not None:
+                    err.seek(0)
+                    self.fail(f"glimgate ended with status {greeter.returncode}: {err.read().decode(errors='replace')}")
+                capture = subprocess.run(["grim", "-o", "HEADLESS-1", shot], env=env, capture_output=True)
+                if capture.returncode == 0:
+                    row = row_of_pixels(shot, x, y, 16)
+                    if min(abs(sum(a) - sum(b)) / 3 for a, b in zip(row, row[1:])) > 60:
+                        return
+                time.sleep(0.1)
+            self.fail(f"neighbouring pixels at {x},{y}: {row[:8]}")
 
 
 if __name__ == "__main__":
