@@ -220,6 +220,10 @@ def main():
     time.sleep(1)
     wm = subprocess.Popen(["dwm"], env=dict(os.environ, DISPLAY=display), stderr=subprocess.DEVNULL) \
         if shutil.which("dwm") else None
+    if wm:
+        # A window shows what is beneath it until its first frame: the bar would count as content.
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "alt+b"], env=dict(os.environ, DISPLAY=display), check=False)
     daemon = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "demo", "greetd_demo.py"),
                                os.path.join(demo, "greetd.sock")], stdout=subprocess.DEVNULL)
     time.sleep(0.5)
