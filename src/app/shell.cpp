@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace glimgate {
 
@@ -70,6 +72,14 @@ void prefer_cairo_renderer_without_gpu() {
     // Without a GPU the GL renderer rasterises in software: slower to first frame,
     // twice the memory and several times the idle CPU of the cairo renderer.
     if (std::getenv("GSK_RENDERER") == nullptr && !has_gpu_render_node()) g_setenv("GSK_RENDERER", "cairo", FALSE);
+    // The cairo renderer draws without GL, yet GDK still loads and probes a GL
+    // driver while it initialises: tens of milliseconds and megabytes for nothing.
+    const char* renderer = std::getenv("GSK_RENDERER");
+    if (renderer != nullptr && std::string_view(renderer) == "cairo") {
+        const char* debug = std::getenv("GDK_DEBUG");
+        const std::string flags = debug != nullptr && *debug != '\0' ? std::string(debug) + ",gl-disable" : "gl-disable";
+        g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
+    }
 }
 
 int run_application(int argc, char** argv) {

@@ -12,7 +12,8 @@ Glib::RefPtr<Gtk::Application> main_application();
 bool has_gpu_render_node();
 
 // Chooses GTK's software renderer when the machine has no GPU render node,
-// unless GSK_RENDERER is already set. Must run before GTK initialises.
+// unless GSK_RENDERER is already set, and keeps GDK from loading GL whenever
+// that renderer is in use. Must run before GTK initialises.
 void prefer_cairo_renderer_without_gpu();
 
 // Runs the application until its window is gone; returns the exit status (always 0).

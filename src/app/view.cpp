@@ -53,6 +53,8 @@ void set_up_entry(Gtk::Entry& entry, bool user_list) {
 LoginInputs load_login_inputs() {
     LoginInputs inputs;
     inputs.config = config::load_config(config::resolve_config_path());
+    // Decodes while GTK builds, styles and lays out the screen; joined at the first draw.
+    inputs.wallpaper = PendingWallpaper::start(inputs.config.background, largest_monitor_pixels());
     inputs.sessions = discovery::discover_sessions(inputs.config.sessions);
     inputs.users = discovery::discover_users(inputs.config.user);
     return inputs;
@@ -197,7 +199,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
         false);
     window.add_controller(keys);
 
-    setup_wallpaper(config.background, *wallpaper, window);
+    setup_wallpaper(config.background, std::move(inputs.wallpaper), *wallpaper, window);
 
     auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);

@@ -2,6 +2,7 @@
 // Building the login screen on the root window and setting everything in motion.
 
 #include "app/app.hpp"
+#include "app/wallpaper.hpp"
 #include "component/sender.hpp"
 #include "config/config.hpp"
 #include "greetd/protocol.hpp"
@@ -18,9 +19,10 @@ struct LoginInputs {
     config::Config config;
     std::vector<discovery::Session> sessions;
     std::vector<discovery::UserEntry> users;
+    PendingWallpaper wallpaper;  // started when not already
 };
 
-// Loads the configuration and discovers sessions and accounts.
+// Loads the configuration, starts decoding the wallpaper and discovers sessions and accounts.
 LoginInputs load_login_inputs();
 
 // What the screen starts besides its widgets; tests replace them.

@@ -1,15 +1,19 @@
 #include "app/wallpaper.hpp"
 
-#include "app/wallpaper_geometry.hpp"
 #include "app/widget_ref.hpp"
+#include "runtime/runtime.hpp"
 
+#include <asio/post.hpp>
+#include <asio/use_future.hpp>
 #include <cairomm/context.h>
+#include <cairomm/pattern.h>
 #include <cairomm/surface.h>
-#include <gdkmm/general.h>
-#include <gdkmm/pixbuf.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,17 +28,34 @@ bool moved_visibly(const std::optional<WallpaperPlacement>& before, const Wallpa
            std::abs(before->translate_y - now.translate_y) >= threshold;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> load_image(const std::string& path) {
-    if (path.find('\0') != std::string::npos) {
-        spdlog::warn("failed to load wallpaper err=\"path contains a NUL byte\"");
-        return {};
+// One pass from the pixbuf's bytes into Cairo's premultiplied native-endian pixels.
+Cairo::RefPtr<Cairo::ImageSurface> surface_from_pixbuf(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
+    const int width = pixbuf->get_width();
+    const int height = pixbuf->get_height();
+    const bool alpha = pixbuf->get_has_alpha();
+    const int channels = pixbuf->get_n_channels();
+    const int source_stride = pixbuf->get_rowstride();
+    const guint8* source = gdk_pixbuf_read_pixels(pixbuf->gobj());
+    auto surface = Cairo::ImageSurface::create(alpha ? Cairo::Surface::Format::ARGB32 : Cairo::Surface::Format::RGB24,
+                                               width, height);
+    surface->flush();
+    unsigned char* target = surface->get_data();
+    const int target_stride = surface->get_stride();
+    for (int y = 0; y < height; ++y) {
+        const guint8* in = source + static_cast<std::ptrdiff_t>(y) * source_stride;
+        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * target_stride);
+        for (int x = 0; x < width; ++x, in += channels) {
+            std::uint32_t r = in[0], g = in[1], b = in[2], a = alpha ? in[3] : 255;
+            if (a != 255) {
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            out[x] = a << 24 | r << 16 | g << 8 | b;
+        }
     }
-    try {
-        return Gdk::Pixbuf::create_from_file(path);
-    } catch (const Glib::Error& error) {
-        spdlog::warn("failed to load wallpaper err=\"{}\"", error.what());
-    }
-    return {};
+    surface->mark_dirty();
+    return surface;
 }
 
 }  // namespace
@@ -46,52 +67,219 @@ WallpaperPainter::WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_bur
       ken_burns_(ken_burns),
       theta_(std::move(theta)) {}
 
-void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height) {
-    if (drawing_) return;
+std::optional<WallpaperPlacement> WallpaperPainter::placement(int area_width, int area_height) const {
+    return place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
+}
+
+void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height,
+                            int device_scale) {
+    if (drawing_ || failed_) return;
     drawing_ = true;
-    const auto placement = place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
-    if (placement) {
-        cr->set_source(scaled_for(placement->scale), placement->translate_x, placement->translate_y);
-        cr->paint();
+    device_scale = std::max(device_scale, 1);
+    const auto where = placement(area_width, area_height);
+    if (where && prepare(where->scale, device_scale, {area_width * device_scale, area_height * device_scale})) {
+        if (scaled_) {
+            cr->set_source(scaled_, where->translate_x, where->translate_y);
+            cr->paint();
+        } else {
+            paint_scaled(cr, *where);
+        }
     }
     drawing_ = false;
 }
 
-const Cairo::RefPtr<Cairo::ImageSurface>& WallpaperPainter::scaled_for(double scale) {
-    if (!scaled_ || scale != scaled_scale_) {
-        const int w = std::max(1, static_cast<int>(std::ceil(width_ * scale)));
-        const int h = std::max(1, static_cast<int>(std::ceil(height_ * scale)));
-        scaled_ = Cairo::ImageSurface::create(Cairo::Surface::Format::RGB24, w, h);
-        auto cr = Cairo::Context::create(scaled_);
-        cr->scale(scale, scale);
-        Gdk::Cairo::set_source_pixbuf(cr, image_, 0, 0);
-        cr->paint();
-        scaled_scale_ = scale;
+bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
+    if (scale == prepared_scale_ && device_scale == prepared_device_scale_) return true;
+    const PixelSize copy{static_cast<int>(std::min(std::ceil(width_ * scale * device_scale), 1e9)),
+                         static_cast<int>(std::min(std::ceil(height_ * scale * device_scale), 1e9))};
+    try {
+        auto source = whole_image();
+        scaled_.reset();
+        source_.reset();
+        if (scaled_copy_fits(copy, area)) {
+            if (copy.width == source->get_width() && copy.height == source->get_height()) {
+                scaled_ = source;  // decoded at the size it is drawn
+            } else {
+                scaled_ = Cairo::ImageSurface::create(source->get_format(), copy.width, copy.height);
+                auto cr = Cairo::Context::create(scaled_);
+                cr->scale(scale * device_scale, scale * device_scale);
+                auto pattern = Cairo::SurfacePattern::create(source);
+                pattern->set_extend(Cairo::Pattern::Extend::PAD);  // no dark fringe at the last partial pixel
+                cr->set_source(pattern);
+                cr->paint();
+            }
+            cairo_surface_set_device_scale(scaled_->cobj(), device_scale, device_scale);
+        } else {
+            source_ = source;
+        }
+        // A surface of the whole image at its own size holds all the pixbuf does.
+        if (scaled_ == source || source_) image_.reset();
+    } catch (const std::exception& error) {
+        spdlog::warn("cannot draw wallpaper, showing the background colour err=\"{}\"", error.what());
+        scaled_.reset();
+        source_.reset();
+        failed_ = true;
+        return false;
     }
+    prepared_scale_ = scale;
+    prepared_device_scale_ = device_scale;
+    return true;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> WallpaperPainter::whole_image() {
+    if (source_) return source_;
+    if (image_) return surface_from_pixbuf(image_);
+    // The pixbuf was let go for a copy at the image's own size: that copy is the image.
+    cairo_surface_set_device_scale(scaled_->cobj(), 1, 1);
     return scaled_;
 }
 
-void setup_wallpaper(const config::Background& background, Gtk::DrawingArea& area, Gtk::Window& window) {
-    if (background.mode != config::BackgroundMode::Image || background.path.empty()) return;
-    auto image = load_image(background.path);
-    if (!image || image->get_width() <= 0 || image->get_height() <= 0) return;
+void WallpaperPainter::paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where) {
+    cr->save();
+    cr->translate(where.translate_x, where.translate_y);
+    cr->scale(where.scale, where.scale);
+    auto pattern = Cairo::SurfacePattern::create(source_);
+    pattern->set_filter(Cairo::SurfacePattern::Filter::GOOD);
+    pattern->set_extend(Cairo::Pattern::Extend::PAD);
+    cr->set_source(pattern);
+    cr->paint();
+    cr->restore();
+}
 
-    auto theta = std::make_shared<double>(0.0);
-    auto painter = std::make_shared<WallpaperPainter>(image, background.ken_burns, theta);
-    area.set_draw_func([painter](const Cairo::RefPtr<Cairo::Context>& cr, int w, int h) { painter->draw(cr, w, h); });
+struct PendingWallpaper::Decoded {
+    GdkPixbuf* pixbuf = nullptr;
+    std::string error;
+    Decoded() = default;
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+    ~Decoded() {
+        if (pixbuf != nullptr) g_object_unref(pixbuf);
+    }
+};
+
+namespace {
+
+struct DecodeRequest {
+    PixelSize target;
+    bool ken_burns;
+};
+
+void choose_decode_size(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    const auto* request = static_cast<const DecodeRequest*>(data);
+    const PixelSize size = decode_size({width, height}, request->target, request->ken_burns);
+    if (size.width != width || size.height != height) gdk_pixbuf_loader_set_size(loader, size.width, size.height);
+}
+
+// Runs on the runtime thread; touches nothing but GdkPixbuf, which is thread-safe.
+std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, DecodeRequest request) {
+    auto decoded = std::make_shared<PendingWallpaper::Decoded>();
+    if (path.find('\0') != std::string::npos) {
+        decoded->error = "path contains a NUL byte";
+        return decoded;
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+        decoded->error = error->message;
+        g_error_free(error);
+        return decoded;
+    }
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(choose_decode_size), &request);
+    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(contents), length, &error);
+    g_free(contents);
+    const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+    if (written && closed) {
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) decoded->pixbuf = GDK_PIXBUF(g_object_ref(pixbuf));
+    }
+    if (decoded->pixbuf == nullptr) {
+        decoded->error = path + ": " + (error != nullptr ? error->message : "not an image");
+    }
+    if (error != nullptr) g_error_free(error);
+    g_object_unref(loader);
+    return decoded;
+}
+
+}  // namespace
+
+PendingWallpaper PendingWallpaper::start(const config::Background& background, PixelSize target) {
+    PendingWallpaper pending;
+    if (background.mode != config::BackgroundMode::Image || background.path.empty()) return pending;
+    pending.result_ = asio::post(runtime::io_context(),
+                                 asio::use_future([path = background.path, request = DecodeRequest{target, background.ken_burns}] {
+                                     return decode(path, request);
+                                 }));
+    return pending;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> PendingWallpaper::join() {
+    if (!result_.valid()) return {};
+    const auto decoded = result_.get();
+    if (decoded->pixbuf == nullptr || gdk_pixbuf_get_width(decoded->pixbuf) <= 0 ||
+        gdk_pixbuf_get_height(decoded->pixbuf) <= 0) {
+        spdlog::warn("failed to load wallpaper err=\"{}\"", decoded->error);
+        return {};
+    }
+    return Glib::wrap(decoded->pixbuf, true);
+}
+
+PixelSize largest_monitor_pixels() {
+    PixelSize largest{0, 0};
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return largest;
+    GListModel* monitors = gdk_display_get_monitors(display);
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+        GdkRectangle geometry{};
+        gdk_monitor_get_geometry(monitor, &geometry);
+        const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+        g_object_unref(monitor);
+        const PixelSize size{geometry.width * scale, geometry.height * scale};
+        if (static_cast<long long>(size.width) * size.height > static_cast<long long>(largest.width) * largest.height)
+            largest = size;
+    }
+    return largest;
+}
+
+void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
+                     Gtk::Window& window) {
+    if (background.mode != config::BackgroundMode::Image || background.path.empty()) return;
+    if (pending.empty()) pending = PendingWallpaper::start(background, largest_monitor_pixels());
+
+    struct Wallpaper {
+        PendingWallpaper pending;
+        bool ken_burns;
+        std::shared_ptr<double> theta = std::make_shared<double>(0.0);
+        std::optional<WallpaperPainter> painter;
+
+        Wallpaper(PendingWallpaper decoding, bool motion) : pending(std::move(decoding)), ken_burns(motion) {}
+        WallpaperPainter* ready() {
+            if (!pending.empty()) {
+                if (auto image = pending.join()) painter.emplace(std::move(image), ken_burns, theta);
+                pending = PendingWallpaper();
+            }
+            return painter ? &*painter : nullptr;
+        }
+    };
+    auto wallpaper = std::make_shared<Wallpaper>(std::move(pending), background.ken_burns);
+    GtkWidget* widget = GTK_WIDGET(area.gobj());  // the draw function dies with the area
+    area.set_draw_func([wallpaper, widget](const Cairo::RefPtr<Cairo::Context>& cr, int w, int h) {
+        if (auto* painter = wallpaper->ready()) painter->draw(cr, w, h, gtk_widget_get_scale_factor(widget));
+    });
     if (!background.ken_burns) return;
 
     const gint64 start = g_get_monotonic_time();
-    const auto width = static_cast<float>(image->get_width());
-    const auto height = static_cast<float>(image->get_height());
     auto last_drawn = std::make_shared<std::optional<WallpaperPlacement>>();
     window.add_tick_callback([=, area_ref = WidgetRef(area)](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // Before the first draw the picture may still be decoding: nothing moves yet.
+        if (!wallpaper->painter) return true;
         const double elapsed = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
-        *theta = ken_burns_theta(elapsed);
+        *wallpaper->theta = ken_burns_theta(elapsed);
         // The drift is a few pixels a second: repainting the whole window for a
         // shift nobody can see would cost most of the CPU at an idle login screen.
-        const auto placement = place_wallpaper(gtk_widget_get_width(area_ref.get()),
-                                               gtk_widget_get_height(area_ref.get()), width, height, true, *theta);
+        const auto placement =
+            wallpaper->painter->placement(gtk_widget_get_width(area_ref.get()), gtk_widget_get_height(area_ref.get()));
         if (placement && !moved_visibly(*last_drawn, *placement)) return true;
         *last_drawn = placement;
         gtk_widget_queue_draw(area_ref.get());

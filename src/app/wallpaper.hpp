@@ -1,6 +1,7 @@
 #pragma once
 // The wallpaper behind the login card, drawn to cover its area, optionally drifting.
 
+#include "app/wallpaper_geometry.hpp"
 #include "config/config.hpp"
 
 #include <cairomm/context.h>
@@ -9,33 +10,71 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace glimgate {
 
-// Draws the image to cover the area at the current motion angle. The image is
-// scaled once per area size, so a moving wallpaper costs one translated blit per
-// frame instead of a full rescale of the source.
+// Draws the image to cover the area at the current motion angle, at device pixels.
+// An ordinary image is scaled once per area size, so a moving wallpaper costs one
+// translated blit per frame; a copy that would be too large is never made and the
+// source is scaled by Cairo at each frame instead.
 class WallpaperPainter {
 public:
     WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_burns, std::shared_ptr<double> theta);
-    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height);
+    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height, int device_scale = 1);
+    std::optional<WallpaperPlacement> placement(int area_width, int area_height) const;
+
+    // For tests and benchmarks: whether the last draw used a scaled copy.
+    bool drew_from_copy() const { return static_cast<bool>(scaled_); }
 
 private:
-    const Cairo::RefPtr<Cairo::ImageSurface>& scaled_for(double scale);
+    bool prepare(double scale, int device_scale, PixelSize area);
+    Cairo::RefPtr<Cairo::ImageSurface> whole_image();
+    void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& placement);
 
-    Glib::RefPtr<Gdk::Pixbuf> image_;
+    Glib::RefPtr<Gdk::Pixbuf> image_;  // let go once a surface holds the whole image
     float width_;
     float height_;
     bool ken_burns_;
     std::shared_ptr<double> theta_;
-    Cairo::RefPtr<Cairo::ImageSurface> scaled_;
-    double scaled_scale_ = 0;
+    Cairo::RefPtr<Cairo::ImageSurface> scaled_;  // at device pixels, for the fast path
+    Cairo::RefPtr<Cairo::ImageSurface> source_;  // the image itself, when no copy fits
+    double prepared_scale_ = 0;
+    int prepared_device_scale_ = 0;
+    bool failed_ = false;
     bool drawing_ = false;
 };
 
-// Loads the configured image and installs the drawing (and, with Ken Burns, the
-// per-frame motion). Never fails: a bad file only logs "failed to load wallpaper".
-void setup_wallpaper(const config::Background& background, Gtk::DrawingArea& area, Gtk::Window& window);
+// An image being decoded on the runtime thread, joined on the GTK thread when it
+// is first needed. Empty when no image is configured.
+class PendingWallpaper {
+public:
+    PendingWallpaper() = default;
+
+    // Starts decoding at a size that still covers `target` device pixels.
+    static PendingWallpaper start(const config::Background& background, PixelSize target);
+
+    bool empty() const { return !result_.valid(); }
+
+    // Waits for the decode; null (after logging "failed to load wallpaper") when it failed.
+    Glib::RefPtr<Gdk::Pixbuf> join();
+
+    struct Decoded;
+
+private:
+    std::future<std::shared_ptr<Decoded>> result_;
+};
+
+// The largest monitor of the default display in device pixels; empty when unknown.
+PixelSize largest_monitor_pixels();
+
+// Installs the drawing (and, with Ken Burns, the per-frame motion). The decode is
+// joined at the first draw, so the first frame shown already has the picture.
+// Never fails: a bad file only logs "failed to load wallpaper".
+void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
+                     Gtk::Window& window);
 
 }  // namespace glimgate

@@ -24,6 +24,30 @@ std::optional<WallpaperPlacement> place_wallpaper(int area_width, int area_heigh
                               static_cast<double>(scale)};
 }
 
+PixelSize decode_size(PixelSize image, PixelSize target, bool ken_burns) {
+    if (image.width <= 0 || image.height <= 0) return image;
+    double scale = 1.0;
+    if (target.width > 0 && target.height > 0) {
+        scale = std::max(static_cast<double>(target.width) / image.width,
+                         static_cast<double>(target.height) / image.height);
+        if (ken_burns) scale *= ken_burns_enlargement;
+    }
+    scale = std::min({scale, 1.0, static_cast<double>(largest_surface_side) / std::max(image.width, image.height)});
+    const auto side = [scale](int length) {
+        return std::clamp(static_cast<int>(std::ceil(length * scale - 1e-9)), 1, length);
+    };
+    return {side(image.width), side(image.height)};
+}
+
+bool scaled_copy_fits(PixelSize copy, PixelSize area) {
+    // Room for a square or portrait-ish 4:3 picture on a wide screen, with the motion's margin.
+    constexpr double most_area_multiple = 2.5;
+    if (copy.width <= 0 || copy.height <= 0 || copy.width > largest_surface_side || copy.height > largest_surface_side)
+        return false;
+    const double area_pixels = std::max(1.0, static_cast<double>(area.width) * area.height);
+    return static_cast<double>(copy.width) * copy.height <= most_area_multiple * area_pixels;
+}
+
 double ken_burns_theta(double elapsed_seconds) {
     return std::max(elapsed_seconds, 0.0) * 2.0 * std::numbers::pi / ken_burns_period_seconds;
 }

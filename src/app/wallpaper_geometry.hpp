@@ -19,6 +19,24 @@ inline constexpr double ken_burns_period_seconds = 90.0;
 std::optional<WallpaperPlacement> place_wallpaper(int area_width, int area_height, float image_width,
                                                   float image_height, bool ken_burns, double theta);
 
+struct PixelSize {
+    int width;
+    int height;
+};
+
+// Cairo and pixman refuse image surfaces longer than this on a side.
+inline constexpr int largest_surface_side = 32767;
+
+// The size to decode an image at so that it still covers `target` device pixels
+// (enlarged for Ken Burns motion): never larger than the image, never longer than
+// a surface may be. An empty target keeps the image's size (within that limit).
+PixelSize decode_size(PixelSize image, PixelSize target, bool ken_burns);
+
+// Whether a scaled copy of this size may be kept for an area of `area` device
+// pixels. Ordinary pictures fit; a copy of a very long or very enlarged one would
+// take hundreds of megabytes and is drawn by scaling the source at each frame.
+bool scaled_copy_fits(PixelSize copy, PixelSize area);
+
 // The motion angle after `elapsed_seconds` (negative counts as 0).
 double ken_burns_theta(double elapsed_seconds);
 

@@ -123,6 +123,14 @@ class ProcessTest(unittest.TestCase):
                 if name == "unusable log filter":
                     self.assertEqual(out, "")
 
+    def test_the_cairo_renderer_never_loads_a_gl_driver(self):
+        greeter = Greeter(self.env)
+        self.assertIsNotNone(greeter.wait_for_window(), "no window titled glimgate")
+        maps = open(f"/proc/{greeter.process.pid}/maps").read()
+        alive, _, err = greeter.stop()
+        self.assertTrue(alive, err)
+        self.assertNotRegex(maps, r"/lib(EGL|GLX|GL)[^/]*\.so", "GL libraries mapped")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

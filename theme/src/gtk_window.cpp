@@ -89,7 +89,14 @@ void observe_children(GtkWindow* window, WindowRecord& record) {
 }  // namespace
 
 void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string& output_name,
-                        const ExtraGenerator& generator) {
+                        const ExtraGenerator& generator, Unchanged unchanged) {
+    if (unchanged == Unchanged::skip) {
+        // Parsing both stylesheets again restyles every widget for identical rules.
+        const auto found = state.windows.registry.find(window);
+        if (found != state.windows.registry.end() && found->second.output_name == output_name &&
+            found->second.generator == generator)
+            return;
+    }
     const Palette palette = output_palette(output_name);
     const std::string base_css = resolve_palette_refs(base_stylesheet(palette), palette);
     std::optional<std::string> extra_css;
@@ -127,14 +134,15 @@ void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string
     ensure_map_hook(state, window);
 }
 
-void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator) {
+void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator,
+                          Unchanged unchanged) {
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(window));
     GdkSurface* surface = native != nullptr ? gtk_native_get_surface(native) : nullptr;
     if (surface == nullptr) return;
     GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gtk_widget_get_display(GTK_WIDGET(window)), surface);
     const char* connector = monitor != nullptr ? gdk_monitor_get_connector(monitor) : nullptr;
     if (connector == nullptr) return;
-    apply_output_theme(state, window, connector, generator);
+    apply_output_theme(state, window, connector, generator, unchanged);
 }
 
 void watch_surface_monitor(GtkWindow* window, const ExtraGenerator& generator) {
@@ -150,7 +158,7 @@ void watch_surface_monitor(GtkWindow* window, const ExtraGenerator& generator) {
         const auto window = weak_window->lock<GtkWindow>();
         if (!window) return;
         StateLease state;
-        apply_output_theme(*state, window.get(), connector, generator);
+        apply_output_theme(*state, window.get(), connector, generator, Unchanged::skip);
     });
 }
 
@@ -173,19 +181,19 @@ void attach_window(Gtk::Window& window, std::shared_ptr<const WindowCssGenerator
     using namespace detail;
     StateLease state;
     GtkWindow* handle = window.gobj();
-    follow_window_output(*state, handle, extra);
+    follow_window_output(*state, handle, extra, Unchanged::reload);
     if (state->windows.attached.insert(handle).second) {
         // Handlers connected on the window itself only run while it lives, so
         // they need no reference to it; holding one would keep a destroyed window
         // alive and its "destroy" clean-up would never run.
         connect_signal<>(handle, "realize", [handle, extra] {
             StateLease state;
-            follow_window_output(*state, handle, extra);
+            follow_window_output(*state, handle, extra, Unchanged::skip);
             watch_surface_monitor(handle, extra);
         });
         connect_signal<>(handle, "map", [handle, extra] {
             StateLease state;
-            follow_window_output(*state, handle, extra);
+            follow_window_output(*state, handle, extra, Unchanged::skip);
         });
         ensure_cleanup_hook(*state, handle);
     }

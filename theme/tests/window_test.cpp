@@ -197,6 +197,16 @@ TEST_F(WindowTheme, AttachingTwiceConnectsHandlersOnceAndReThemes) {
     EXPECT_EQ(provider_css(window_theme(twice.window)->extra), parsed_css(""));
 }
 
+TEST_F(WindowTheme, ShowingAWindowParsesItsStylesheetsOnce) {
+    TestWindow w;
+    int calls = 0;
+    theme::attach_window(w.window, counting_generator(calls));
+    w.window.present();
+    ASSERT_TRUE(themed(w.window));
+    settle();
+    EXPECT_EQ(calls, 1) << "realize, map and entering the monitor name the same output";
+}
+
 TEST_F(WindowTheme, WidgetsAddedLaterAreStyledAtTheNextMapOrChildChange) {
     theme_test::write_file(palette_file, R"({"color4": "#000080"})");
     TestWindow w;
