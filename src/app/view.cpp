@@ -43,6 +43,7 @@ void set_up_entry(Gtk::Entry& entry, bool user_list) {
     entry.set_icon_from_icon_name(user_list ? "dialog-password-symbolic" : "avatar-default-symbolic",
                                   Gtk::Entry::IconPosition::PRIMARY);
     entry.set_visibility(!user_list);
+    if (user_list) entry.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
     entry.set_sensitive(!user_list);
     entry.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
     entry.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
@@ -213,6 +214,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.date_format = config.clock.date_format;
     settings.selected_session = default_session;
     settings.on_session_started = std::move(services.on_session_started);
+    settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();
     LoginWidgets widgets{clock_label, date_label, status_label, entry, card, spinner, overlay, column};

@@ -12,6 +12,8 @@ import unittest
 
 GREETER = sys.argv.pop(1)
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
+DISPLAY_REFUSED = "failed to initialise GTK"
+DISPLAY_ATTEMPTS = 3
 
 
 def window_ids(pid):
@@ -36,15 +38,34 @@ class Greeter:
             time.sleep(0.02)
         return None
 
+    def wait_for_output(self, needle, timeout=30):
+        while time.monotonic() - self.started < timeout:
+            if self.process.poll() is not None:
+                return False
+            self.out.seek(0)
+            if needle in ANSI.sub("", self.out.read().decode(errors="replace")):
+                return True
+            time.sleep(0.05)
+        return False
+
     def stop(self):
         alive = self.process.poll() is None
-        if not alive:
-            print(f"glimgate ended on its own with status {self.process.returncode}", file=sys.stderr)
         self.process.terminate()
         self.process.wait(timeout=10)
         self.out.seek(0)
         self.err.seek(0)
-        return alive, self.out.read().decode(errors="replace"), self.err.read().decode(errors="replace")
+        out, err = self.out.read().decode(errors="replace"), self.err.read().decode(errors="replace")
+        self.out.close()
+        self.err.close()
+        self.err_text = err
+        if not alive:
+            print(f"glimgate ended on its own with status {self.process.returncode}; its stderr:\n{err}",
+                  file=sys.stderr)
+        return alive, out, err
+
+    def display_refused(self):
+        """A greeter that cannot open its display aborts by design; on a busy machine Xvfb sometimes refuses."""
+        return self.process.returncode == -6 and DISPLAY_REFUSED in self.err_text
 
 
 class ProcessTest(unittest.TestCase):
@@ -57,12 +78,20 @@ class ProcessTest(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def run_greeter(self, env, settle=1.0):
-        greeter = Greeter(env)
-        mapped_after = greeter.wait_for_window()
-        time.sleep(settle)
-        alive, out, err = greeter.stop()
-        return mapped_after, alive, out, err
+    def run_greeter(self, env, settle=1.0, logged=None):
+        """Starts the greeter, waits for its window (and the log line `logged`), lets it run `settle` seconds."""
+        for attempt in range(DISPLAY_ATTEMPTS):
+            greeter = Greeter(env)
+            mapped_after = greeter.wait_for_window()
+            if logged:
+                greeter.wait_for_output(logged)
+            time.sleep(settle)
+            alive, out, err = greeter.stop()
+            if alive or not greeter.display_refused():
+                return mapped_after, alive, out, err
+            print(f"the X server refused the greeter's connection (attempt {attempt + 1}); starting it again",
+                  file=sys.stderr)
+        self.fail(f"the X server refused the greeter's connection {DISPLAY_ATTEMPTS} times")
 
     def test_maps_one_window_quickly_and_stays_up_quietly(self):
         mapped_after, alive, out, err = self.run_greeter(self.env)
@@ -86,8 +115,8 @@ class ProcessTest(unittest.TestCase):
     def test_debug_logging_is_coloured_unless_no_color(self):
         for no_color, coloured in (("", True), ("1", False)):
             env = dict(self.env, GLIMGATE_LOG="debug", NO_COLOR=no_color)
-            _, alive, out, _ = self.run_greeter(env)
-            self.assertTrue(alive)
+            _, alive, out, err = self.run_greeter(env, settle=0.2, logged="first frame painted")
+            self.assertTrue(alive, err)
             self.assertIn("first frame painted", ANSI.sub("", out))
             self.assertEqual(bool(ANSI.search(out)), coloured, out[:300])
 
