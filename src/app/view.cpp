@@ -103,6 +103,11 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
 
     auto* status_label = Gtk::make_managed<Gtk::Label>();
     status_label->add_css_class("login-status");
+    // Wraps at the width the entry gives the card instead of widening it.
+    status_label->set_wrap(true);
+    status_label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    status_label->set_max_width_chars(1);
+    status_label->set_justify(Gtk::Justification::CENTER);
 
     Gtk::Widget* session_row = nullptr;
     if (sessions.empty()) {

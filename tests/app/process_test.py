@@ -73,7 +73,9 @@ class ProcessTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "NO_COLOR", "WAYLAND_"))}
         self.env.update({"XDG_RUNTIME_DIR": self.dir.name, "GREETD_SOCK": os.path.join(self.dir.name, "none"),
-                         "GLIMGATE_CONFIG": os.path.join(self.dir.name, "absent.toml"), "GSK_RENDERER": "cairo"})
+                         "GLIMGATE_CONFIG": os.path.join(self.dir.name, "absent.toml"), "GSK_RENDERER": "cairo",
+                         # An accessibility bus an earlier run left on the display would be logged as unreachable.
+                         "GTK_A11Y": "none"})
 
     def tearDown(self):
         self.dir.cleanup()
