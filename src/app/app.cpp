@@ -48,6 +48,13 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+void set_question(Gtk::Entry& entry, const Glib::ustring& question) {
+    entry.set_placeholder_text(question);
+    // Without a name of its own the entry is announced by its type name.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(entry.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   question.empty() ? "Answer" : question.c_str(), -1);
+}
+
 void shake(Gtk::Widget& widget) {
     widget.remove_css_class("shake");
     Glib::signal_timeout().connect_once(
@@ -197,7 +204,7 @@ void App::handle(const msg::UserSelected& selected) {
     clear_status();
     widgets_.entry->set_text("");
     widgets_.entry->set_sensitive(false);
-    widgets_.entry->set_placeholder_text("Password");
+    set_question(*widgets_.entry, "Password");
     phase_ = Phase::Busy;
     worker_tx_.send(greetd::request::CancelSession{});  // a gone worker is reported by the next send
     send_to_worker(greetd::request::CreateSession{username_});
@@ -247,6 +254,8 @@ void App::show_error(const std::string& text) {
 void App::set_status(const std::string& text, bool error) {
     auto& label = *widgets_.status_label;
     label.set_text(textutil::displayable(text, max_status_characters, true));
+    // An empty label would be announced by its type name.
+    if (text.empty()) gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
     if (error) label.add_css_class("error");
     else label.remove_css_class("error");
 }
@@ -271,7 +280,7 @@ void App::show_prompt(const std::string& text, bool visible) {
     auto& entry = *widgets_.entry;
     // A text typed ahead into the masked entry is dropped with its buffer before a visible question shows it.
     mask_entry(!visible);
-    entry.set_placeholder_text(textutil::displayable(text, max_prompt_characters, false));
+    set_question(entry, textutil::displayable(text, max_prompt_characters, false));
     entry.set_icon_from_icon_name("dialog-password-symbolic", Gtk::Entry::IconPosition::PRIMARY);
     entry.set_sensitive(true);
     entry.grab_focus();
@@ -286,7 +295,7 @@ void App::reset() {
     const bool cancel_sent = worker_tx_.send(greetd::request::CancelSession{});
     if (!cancel_sent) set_status(cannot_reach_text, true);
     if (users_.empty()) {
-        entry.set_placeholder_text("Username");
+        set_question(entry, "Username");
         entry.set_icon_from_icon_name("avatar-default-symbolic", Gtk::Entry::IconPosition::PRIMARY);
         entry.set_sensitive(!sessions_.empty());
         phase_ = Phase::Idle;
@@ -295,7 +304,7 @@ void App::reset() {
         return;
     }
     mask_entry(true);
-    entry.set_placeholder_text("Password");
+    set_question(entry, "Password");
     entry.set_icon_from_icon_name("dialog-password-symbolic", Gtk::Entry::IconPosition::PRIMARY);
     phase_ = Phase::Busy;
     answer_typed_ahead_ = false;

@@ -119,6 +119,9 @@ private:
     sigc::connection reask_timer_;
 };
 
+// The entry's placeholder and accessible name.
+void set_question(Gtk::Entry& entry, const Glib::ustring& question);
+
 // Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.
 void shake(Gtk::Widget& widget);
 

@@ -39,7 +39,7 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
 }
 
 void set_up_entry(Gtk::Entry& entry, bool user_list) {
-    entry.set_placeholder_text(user_list ? "Password" : "Username");
+    set_question(entry, user_list ? "Password" : "Username");
     entry.set_icon_from_icon_name(user_list ? "dialog-password-symbolic" : "avatar-default-symbolic",
                                   Gtk::Entry::IconPosition::PRIMARY);
     entry.set_visibility(!user_list);
@@ -108,6 +108,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     status_label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     status_label->set_max_width_chars(1);
     status_label->set_justify(Gtk::Justification::CENTER);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
 
     Gtk::Widget* session_row = nullptr;
     if (sessions.empty()) {
@@ -165,6 +166,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     card->append(*session_row);
 
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
     auto* column = make_box(Gtk::Orientation::VERTICAL, 0, {});
     column->set_halign(Gtk::Align::CENTER);
     column->set_valign(Gtk::Align::CENTER);
@@ -173,6 +175,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     window.set_child(*overlay);
 
     auto* wallpaper = Gtk::make_managed<Gtk::DrawingArea>();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(wallpaper->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Wallpaper", -1);
     wallpaper->set_hexpand(true);
     wallpaper->set_vexpand(true);
     auto* veil = make_box(Gtk::Orientation::VERTICAL, 0, {"login-veil"});
