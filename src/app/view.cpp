@@ -13,6 +13,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/stringlist.h>
 #include <spdlog/spdlog.h>
@@ -100,6 +101,10 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     entry->set_width_chars(24);
     set_up_entry(*entry, !users.empty());
     entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
+    auto entry_focus = Gtk::EventControllerFocus::create();
+    // Tests that type into the screen wait for this rather than for time.
+    entry_focus->signal_enter().connect([] { spdlog::debug("entry has keyboard focus"); });
+    entry->add_controller(entry_focus);
 
     auto* status_label = Gtk::make_managed<Gtk::Label>();
     status_label->add_css_class("login-status");
