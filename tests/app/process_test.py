@@ -11,6 +11,9 @@ import time
 import unittest
 
 GREETER = sys.argv.pop(1)
+DEMO_GREETD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "demo", "greetd_demo.py")
+ERROR_RED = "#ff6b6b"
+MARK = "#ff00ff"  # a colour the screen never shows
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
 DISPLAY_REFUSED = "failed to initialise GTK"
 DISPLAY_ATTEMPTS = 3
@@ -66,6 +69,24 @@ class Greeter:
     def display_refused(self):
         """A greeter that cannot open its display aborts by design; on a busy machine Xvfb sometimes refuses."""
         return self.process.returncode == -6 and DISPLAY_REFUSED in self.err_text
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=True)
+    return path
+
+
+def pixels_like(path, colour, geometry="200x200+0+0", fuzz="12%"):
+    """How many pixels of the region are within a small distance of the colour."""
+    result = subprocess.run(["convert", path, "-crop", geometry, "+repage", "-fuzz", fuzz, "-fill", MARK, "-opaque", colour,
+                             "-fill", "black", "+opaque", MARK, "-fill", "white", "-opaque", MARK, "-format", "%[fx:mean*w*h]",
+                             "info:"], capture_output=True, text=True, check=True)
+    return float(result.stdout)
+
+
+def lit_share(path, geometry="200x200+0+0"):
+    """The share of the region that is not the black of an empty screen."""
+    return 1.0 - pixels_like(path, "#000000", geometry, fuzz="2%") / 40000.0
 
 
 class ProcessTest(unittest.TestCase):
@@ -153,6 +174,51 @@ class ProcessTest(unittest.TestCase):
                 self.assertTrue(alive)
                 if name == "unusable log filter":
                     self.assertEqual(out, "")
+
+
+    def test_a_failed_login_stays_readable_on_a_card_that_stays(self):
+        socket_path = os.path.join(self.dir.name, "greetd.sock")
+        daemon = subprocess.Popen([sys.executable, DEMO_GREETD, socket_path, "--user", "demo", "--password", "demo"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(daemon.wait)
+        self.addCleanup(daemon.terminate)
+        sessions = os.path.join(self.dir.name, "sessions")
+        os.mkdir(sessions)
+        with open(os.path.join(sessions, "demo.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nName=Demo\nExec=true\nType=Application\n")
+        config = os.path.join(self.dir.name, "fixed.toml")
+        with open(config, "w") as f:
+            f.write(f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n\n[user]\nname = "demo"\n')
+        deadline = time.monotonic() + 30
+        while not os.path.exists(socket_path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        env = dict(self.env, GREETD_SOCK=socket_path, GLIMGATE_CONFIG=config, GLIMGATE_LOG="glimgate=debug",
+                   NO_COLOR="1")
+        greeter = Greeter(env)
+        try:
+            # Without a window manager the window keeps GTK's default size at the top-left corner,
+            # all of it covered by the card; keys go to the window under the pointer.
+            self.assertIsNotNone(greeter.wait_for_window())
+            self.assertTrue(greeter.wait_for_output("first frame painted"))
+            self.assertTrue(greeter.wait_for_output("handled Outcome: Busy -> Prompting"))
+            subprocess.run(["xdotool", "mousemove", "100", "100"], check=True)
+            before = screenshot(os.path.join(self.dir.name, "before.png"))
+            subprocess.run(["xdotool", "type", "--delay", "30", "wrong"], check=True)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            self.assertTrue(greeter.wait_for_output("handled Error"))
+            shots = {"during the shake": screenshot(os.path.join(self.dir.name, "during.png"))}
+            failed_at = time.monotonic()
+            for name, after in (("600 ms after", 0.6), ("1 s after", 1.0)):
+                time.sleep(max(0.0, failed_at + after - time.monotonic()))
+                shots[name] = screenshot(os.path.join(self.dir.name, name.replace(" ", "_") + ".png"))
+            lit_before = lit_share(before)
+            self.assertGreater(lit_before, 0.5, "the card is not on the screen")
+            for name, shot in shots.items():
+                self.assertGreater(lit_share(shot), lit_before - 0.15, f"the card is gone {name}")
+                self.assertGreater(pixels_like(shot, ERROR_RED), 40, f"no error text {name}")
+        finally:
+            alive, _, err = greeter.stop()
+        self.assertTrue(alive, err)
 
 
 if __name__ == "__main__":
