@@ -445,3 +445,18 @@ TEST_F(LoginScreen, TextsFromGreetdCannotDisguiseTheCard) {
     prompt(AuthPrompt::Kind::Secret, "Pass\nword:\u202E");
     EXPECT_EQ(placeholder(), "Pass word:");
 }
+
+TEST_F(LoginScreen, LongTextsWrapInsideTheCardWhichKeepsItsWidth) {
+    start(alice_and_bob, two_sessions);
+    const auto natural_width = [this] {
+        int minimum = 0, natural = 0, ignored = 0;
+        app->widgets().card->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return natural;
+    };
+    const int before = natural_width();
+    send(msg::Error{"Your account has been locked after too many failed attempts; ask the administrator of this "
+                    "machine to unlock it, or wait a quarter of an hour and try again with the right password"});
+    EXPECT_EQ(natural_width(), before);
+    send(msg::Error{std::string(5000, 'W')});  // one word longer than any line
+    EXPECT_EQ(natural_width(), before);
+}
