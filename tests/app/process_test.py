@@ -206,7 +206,12 @@ class ProcessTest(unittest.TestCase):
             subprocess.run(["xdotool", "type", "--delay", "30", "wrong"], check=True)
             subprocess.run(["xdotool", "key", "Return"], check=True)
             self.assertTrue(greeter.wait_for_output("handled Error"))
-            shots = {"during the shake": screenshot(os.path.join(self.dir.name, "during.png"))}
+            # The first frame that shows the error, painted as the shake begins.
+            during = os.path.join(self.dir.name, "during.png")
+            deadline = time.monotonic() + 20
+            while pixels_like(screenshot(during), ERROR_RED) <= 40 and time.monotonic() < deadline:
+                pass
+            shots = {"during the shake": during}
             failed_at = time.monotonic()
             for name, after in (("600 ms after", 0.6), ("1 s after", 1.0)):
                 time.sleep(max(0.0, failed_at + after - time.monotonic()))
