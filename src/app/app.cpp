@@ -4,8 +4,11 @@
 #include "app/widget_ref.hpp"
 
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
+#include <textutil/display.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace glimgate {
@@ -14,6 +17,10 @@ namespace {
 
 constexpr const char* starting_text = "Starting session\u2026";
 constexpr const char* cannot_reach_text = "Cannot reach greetd";
+
+// Enough for any real notice; more would push the card off the screen.
+constexpr std::size_t max_status_characters = 300;
+constexpr std::size_t max_prompt_characters = 120;
 
 constexpr const char* phase_name(Phase phase) {
     switch (phase) {
@@ -41,6 +48,13 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+void set_question(Gtk::Entry& entry, const Glib::ustring& question) {
+    entry.set_placeholder_text(question);
+    // Without a name of its own the entry is announced by its type name.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(entry.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   question.empty() ? "Answer" : question.c_str(), -1);
+}
+
 void shake(Gtk::Widget& widget) {
     widget.remove_css_class("shake");
     Glib::signal_timeout().connect_once(
@@ -61,7 +75,10 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       worker_tx_(std::move(worker_tx)),
       selected_session_(settings.selected_session),
       phase_(users_.empty() ? Phase::Idle : Phase::Busy),
-      on_session_started_(std::move(settings.on_session_started)) {}
+      on_session_started_(std::move(settings.on_session_started)),
+      reask_delays_(settings.reask_delays) {}
+
+App::~App() { reask_timer_.disconnect(); }
 
 void App::update(AppMsg msg) {
     const Phase before = phase_;
@@ -69,7 +86,12 @@ void App::update(AppMsg msg) {
     std::visit([this](const auto& m) { handle(m); }, msg);
     if (!std::holds_alternative<msg::ClockTick>(msg))
         spdlog::debug("login screen handled {}: {} -> {}", name, phase_name(before), phase_name(phase_));
-    if (phase_ == Phase::Busy || phase_ == Phase::Starting) widgets_.spinner->add_css_class("spinning");
+    sync_spinner();
+}
+
+void App::sync_spinner() {
+    const bool working = (phase_ == Phase::Busy && !waiting_to_ask_again()) || phase_ == Phase::Starting;
+    if (working) widgets_.spinner->add_css_class("spinning");
     else widgets_.spinner->remove_css_class("spinning");
 }
 
@@ -81,16 +103,22 @@ void App::refresh_clock() {
 }
 
 void App::handle(const msg::Submit&) {
+    if (phase_ == Phase::Busy && widgets_.entry->get_sensitive()) {
+        // Typed ahead while greetd is asked again: the answer goes out with its question.
+        answer_typed_ahead_ = true;
+        return;
+    }
     if (phase_ == Phase::Busy || phase_ == Phase::Starting) return;
     std::string text = widgets_.entry->get_text();
     if (phase_ == Phase::Prompting) {
+        // An error kept for this question is answered now; it must not read as the verdict on this answer.
+        if (widgets_.status_label->has_css_class("error")) clear_status();
         lock_entry();
         send_to_worker(greetd::request::PostAuthMessageResponse{std::move(text)});
         return;
     }
     if (sessions_.empty()) {
-        show_error("No session found: cannot log in");
-        reset();
+        fail("No session found: cannot log in");
         return;
     }
     if (text.empty()) return;
@@ -101,6 +129,8 @@ void App::handle(const msg::Submit&) {
 }
 
 void App::handle(const msg::Outcome& outcome) {
+    const auto* prompt = std::get_if<AuthPrompt>(&outcome.outcome);
+    if (!prompt || prompt->kind != AuthPrompt::Kind::Error) next_reask_delay_ = std::chrono::milliseconds(0);
     std::visit(Overloaded{[this](const AuthSuccess&) { on_success(); },
                           [this](const AuthPrompt& prompt) { on_prompt(prompt); }},
                outcome.outcome);
@@ -109,15 +139,18 @@ void App::handle(const msg::Outcome& outcome) {
 void App::on_prompt(const AuthPrompt& prompt) {
     switch (prompt.kind) {
         case AuthPrompt::Kind::Visible: return show_prompt(prompt.text, true);
-        case AuthPrompt::Kind::Secret: return show_prompt(prompt.text, false);
+        case AuthPrompt::Kind::Secret: {
+            const bool answered = answer_typed_ahead_;
+            show_prompt(prompt.text, false);
+            if (answered) handle(msg::Submit{});
+            return;
+        }
         case AuthPrompt::Kind::Info:
-            widgets_.status_label->remove_css_class("error");
-            widgets_.status_label->set_text(prompt.text);
+            set_status(prompt.text, false);
             status_sticky_ = true;
             return send_to_worker(greetd::request::PostAuthMessageResponse{std::nullopt});
         case AuthPrompt::Kind::Error:
-            widgets_.status_label->add_css_class("error");
-            widgets_.status_label->set_text(prompt.text);
+            set_status(prompt.text, true);
             shake(*widgets_.card);
             status_sticky_ = true;
             return send_to_worker(greetd::request::PostAuthMessageResponse{std::nullopt});
@@ -127,31 +160,34 @@ void App::on_prompt(const AuthPrompt& prompt) {
 void App::on_success() {
     if (selected_session_ >= sessions_.size()) {
         send_to_worker(greetd::request::CancelSession{});
-        show_error("No session available to start");
-        reset();
+        fail("No session available to start");
         return;
     }
     auto start = discovery::session_start_request(sessions_[selected_session_]);
-    widgets_.status_label->remove_css_class("error");
-    widgets_.status_label->set_text(starting_text);
+    set_status(starting_text, false);
     widgets_.entry->set_sensitive(false);
     phase_ = Phase::Starting;
     send_to_worker(greetd::request::StartSession{std::move(start.cmd), std::move(start.env)});
 }
 
 void App::handle(const msg::Error& error) {
-    widgets_.status_label->set_text(error.text);
     if (error.text.empty()) {
-        widgets_.status_label->remove_css_class("error");
-    } else {
-        widgets_.status_label->add_css_class("error");
-        shake(*widgets_.card);
+        clear_status();
+        if (error.answers_request) reset();
+        return;
     }
-    reset();
+    // Only a failure that ended a request of this screen calls for a new start; the worker's own first
+    // connection attempt answers nothing, and the request that follows it is already on its way.
+    if (error.answers_request) {
+        fail(error.text);
+    } else {
+        show_error(error.text);
+        status_sticky_ = true;
+    }
 }
 
 void App::handle(const msg::SessionStarted&) {
-    widgets_.status_label->set_text(starting_text);
+    set_status(starting_text, false);
     if (on_session_started_) on_session_started_();
 }
 
@@ -163,10 +199,12 @@ void App::handle(const msg::UserSelected& selected) {
     if (phase_ == Phase::Starting || selected.position >= users_.size() || selected.position == selected_user_) return;
     selected_user_ = selected.position;
     username_ = users_[selected_user_].name;
+    stop_waiting_to_ask_again();
+    answer_typed_ahead_ = false;
     clear_status();
     widgets_.entry->set_text("");
     widgets_.entry->set_sensitive(false);
-    widgets_.entry->set_placeholder_text("Password");
+    set_question(*widgets_.entry, "Password");
     phase_ = Phase::Busy;
     worker_tx_.send(greetd::request::CancelSession{});  // a gone worker is reported by the next send
     send_to_worker(greetd::request::CreateSession{username_});
@@ -177,7 +215,7 @@ void App::handle(const msg::AutoStart&) {
         phase_ = Phase::Idle;
         return;
     }
-    widgets_.status_label->set_text("");
+    if (!status_sticky_) set_status("", false);
     send_to_worker(greetd::request::CreateSession{username_});
 }
 
@@ -186,6 +224,9 @@ void App::handle(const msg::Cancel&) {
         case Phase::Prompting:
         case Phase::Busy:
             clear_status();
+            // The user asked for a fresh start: no holding back.
+            stop_waiting_to_ask_again();
+            next_reask_delay_ = std::chrono::milliseconds(0);
             reset();
             return;
         case Phase::Idle: widgets_.entry->set_text(""); return;
@@ -195,37 +236,51 @@ void App::handle(const msg::Cancel&) {
 
 void App::send_to_worker(greetd::Request request) {
     if (worker_tx_.send(std::move(request))) return;
-    show_error(cannot_reach_text);
+    fail(cannot_reach_text);
+}
+
+// The text stays through the reset and the next question, so the person can read it while answering.
+void App::fail(const std::string& text) {
+    show_error(text);
     reset();
+    status_sticky_ = true;
 }
 
 void App::show_error(const std::string& text) {
-    widgets_.status_label->set_text(text);
-    widgets_.status_label->add_css_class("error");
+    set_status(text, true);
     shake(*widgets_.card);
 }
 
+void App::set_status(const std::string& text, bool error) {
+    auto& label = *widgets_.status_label;
+    label.set_text(textutil::displayable(text, max_status_characters, true));
+    // An empty label would be announced by its type name.
+    if (text.empty()) gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
+    if (error) label.add_css_class("error");
+    else label.remove_css_class("error");
+}
+
 void App::clear_status() {
-    widgets_.status_label->set_text("");
-    widgets_.status_label->remove_css_class("error");
+    set_status("", false);
     status_sticky_ = false;
 }
 
 void App::lock_entry() {
+    answer_typed_ahead_ = false;
     widgets_.entry->set_text("");
     widgets_.entry->set_sensitive(false);
     phase_ = Phase::Busy;
 }
 
 void App::show_prompt(const std::string& text, bool visible) {
-    if (!status_sticky_) {
-        widgets_.status_label->remove_css_class("error");
-        widgets_.status_label->set_text("");
-    }
+    if (!status_sticky_) set_status("", false);
     status_sticky_ = false;
+    stop_waiting_to_ask_again();
+    answer_typed_ahead_ = false;
     auto& entry = *widgets_.entry;
-    entry.set_visibility(visible);
-    entry.set_placeholder_text(text);
+    // A text typed ahead into the masked entry is dropped with its buffer before a visible question shows it.
+    mask_entry(!visible);
+    set_question(entry, textutil::displayable(text, max_prompt_characters, false));
     entry.set_icon_from_icon_name("dialog-password-symbolic", Gtk::Entry::IconPosition::PRIMARY);
     entry.set_sensitive(true);
     entry.grab_focus();
@@ -235,15 +290,12 @@ void App::show_prompt(const std::string& text, bool visible) {
 void App::reset() {
     auto& entry = *widgets_.entry;
     entry.set_text("");
-    entry.set_visibility(true);
+    mask_entry(false);
     status_sticky_ = false;
     const bool cancel_sent = worker_tx_.send(greetd::request::CancelSession{});
-    if (!cancel_sent) {
-        widgets_.status_label->set_text(cannot_reach_text);
-        widgets_.status_label->add_css_class("error");
-    }
+    if (!cancel_sent) set_status(cannot_reach_text, true);
     if (users_.empty()) {
-        entry.set_placeholder_text("Username");
+        set_question(entry, "Username");
         entry.set_icon_from_icon_name("avatar-default-symbolic", Gtk::Entry::IconPosition::PRIMARY);
         entry.set_sensitive(!sessions_.empty());
         phase_ = Phase::Idle;
@@ -251,12 +303,51 @@ void App::reset() {
         if (!sessions_.empty()) entry.grab_focus();
         return;
     }
-    entry.set_visibility(false);
-    entry.set_placeholder_text("Password");
+    mask_entry(true);
+    set_question(entry, "Password");
     entry.set_icon_from_icon_name("dialog-password-symbolic", Gtk::Entry::IconPosition::PRIMARY);
-    entry.set_sensitive(false);
     phase_ = Phase::Busy;
-    if (cancel_sent && !sessions_.empty()) worker_tx_.send(greetd::request::CreateSession{username_});
+    answer_typed_ahead_ = false;
+    // Keys a fast typist presses before greetd's next question arrives are kept for it.
+    const bool asks_again = cancel_sent && !sessions_.empty();
+    entry.set_sensitive(asks_again);
+    if (asks_again) {
+        entry.grab_focus();
+        ask_again_automatically();
+    }
+}
+
+// At once after greetd last answered with a question or success; held back, doubling, while it
+// keeps refusing before asking anything (an account it does not know, a locked one, no greetd).
+void App::ask_again_automatically() {
+    stop_waiting_to_ask_again();
+    const auto delay = next_reask_delay_;
+    next_reask_delay_ = delay.count() == 0 ? reask_delays_.first : std::min(delay * 2, reask_delays_.longest);
+    if (delay.count() == 0) {
+        worker_tx_.send(greetd::request::CreateSession{username_});
+        return;
+    }
+    spdlog::debug("login screen asks greetd again in {} ms", delay.count());
+    reask_timer_ = Glib::signal_timeout().connect(
+        [this] {
+            reask_timer_.disconnect();
+            send_to_worker(greetd::request::CreateSession{username_});
+            sync_spinner();
+            return false;
+        },
+        static_cast<unsigned>(delay.count()));
+}
+
+void App::stop_waiting_to_ask_again() { reask_timer_.disconnect(); }
+
+// A masked answer lives in GTK's password buffer: locked memory, wiped when freed.
+void App::mask_entry(bool masked) {
+    auto& entry = *widgets_.entry;
+    entry.set_visibility(!masked);
+    const bool holds_secret = GTK_IS_PASSWORD_ENTRY_BUFFER(entry.get_buffer()->gobj());
+    if (masked == holds_secret) return;
+    if (masked) entry.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
+    else entry.set_buffer(Gtk::EntryBuffer::create());
 }
 
 }  // namespace glimgate

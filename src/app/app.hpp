@@ -13,6 +13,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <sigc++/connection.h>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +37,13 @@ struct LoginWidgets {
     Gtk::Box* column = nullptr;
 };
 
+// Asking greetd again by itself after a failure: at once after an answer, then held back by
+// these delays, doubling, while greetd keeps refusing before it asks anything.
+struct ReaskDelays {
+    std::chrono::milliseconds first{1000};
+    std::chrono::milliseconds longest{10000};
+};
+
 struct AppSettings {
     std::vector<discovery::UserEntry> users;
     std::vector<discovery::Session> sessions;
@@ -42,6 +52,7 @@ struct AppSettings {
     std::size_t selected_session = 0;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
+    ReaskDelays reask_delays;
 };
 
 class App {
@@ -49,6 +60,9 @@ public:
     using Msg = AppMsg;
 
     App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd::Request> worker_tx);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     void update(AppMsg msg);
 
@@ -57,6 +71,8 @@ public:
     std::size_t selected_user() const { return selected_user_; }
     std::size_t selected_session() const { return selected_session_; }
     const LoginWidgets& widgets() const { return widgets_; }
+    // True while an automatic re-ask is held back; the card then waits without a spinner.
+    bool waiting_to_ask_again() const { return reask_timer_.connected(); }
 
 private:
     void handle(const msg::ClockTick&);
@@ -74,9 +90,15 @@ private:
     void send_to_worker(greetd::Request request);
     void show_prompt(const std::string& text, bool visible);
     void reset();
+    void fail(const std::string& text);
     void show_error(const std::string& text);
+    void set_status(const std::string& text, bool error);
     void clear_status();
     void lock_entry();
+    void mask_entry(bool masked);
+    void ask_again_automatically();
+    void stop_waiting_to_ask_again();
+    void sync_spinner();
     void refresh_clock();
 
     std::string username_;
@@ -89,9 +111,16 @@ private:
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
     bool status_sticky_ = false;
+    bool answer_typed_ahead_ = false;
     Phase phase_ = Phase::Idle;
     std::function<void()> on_session_started_;
+    ReaskDelays reask_delays_;
+    std::chrono::milliseconds next_reask_delay_{0};
+    sigc::connection reask_timer_;
 };
+
+// The entry's placeholder and accessible name.
+void set_question(Gtk::Entry& entry, const Glib::ustring& question);
 
 // Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.
 void shake(Gtk::Widget& widget);

@@ -1,15 +1,27 @@
 #include "app/login_css.hpp"
 
+
 namespace glimgate {
 
 namespace {
+
+// "\a " for a line feed: a hexadecimal escape ends at the space.
+std::string css_escape(unsigned char byte) {
+    constexpr char digits[] = "0123456789abcdef";
+    std::string escape = "\\";
+    if (byte >= 16) escape += digits[byte / 16];
+    escape += digits[byte % 16];
+    return escape + ' ';
+}
 
 std::string font_declaration(std::string_view family) {
     if (family.empty()) return {};
     std::string escaped;
     for (char c : family) {
+        const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') escaped += "\\\\";
         else if (c == '"') escaped += "\\\"";
+        else if (byte < 0x20 || byte == 0x7F) escaped += css_escape(byte);  // a raw LF would end the string
         else escaped += c;
     }
     return "font-family: \"" + escaped + "\";";
@@ -23,7 +35,7 @@ constexpr std::string_view fixed_rules = R"css(
 .login-date { font-size: 14px; font-weight: 600; color: alpha(white, 0.8); letter-spacing: 1.5px; text-shadow: 0 1px 10px alpha(black, 0.55); animation: gg-rise 520ms cubic-bezier(0.16, 1, 0.3, 1) 80ms both; }
 .login-rule { min-height: 3px; min-width: 88px; margin: 15px 0 22px; border-radius: 3px; background-image: linear-gradient(90deg, alpha(@accent, 0.0), @accent 42%, @teal 100%); box-shadow: 0 0 14px alpha(@accent, 0.5), 0 0 3px alpha(@teal, 0.4); animation: gg-draw 620ms cubic-bezier(0.16, 1, 0.3, 1) 140ms both; }
 .login-card { background-image: linear-gradient(to bottom, shade(@surface, 1.06), @surface); color: @on-surface; border: 1px solid alpha(@overlay, 0.10); border-top: 1px solid alpha(white, 0.06); border-radius: 14px; padding: 24px 22px; min-width: 320px; box-shadow: 0 20px 48px alpha(black, 0.55), 0 2px 8px alpha(black, 0.4); animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, gg-breathe 5s ease-in-out 1400ms infinite; }
-.login-card.shake { animation: gg-shake 400ms cubic-bezier(0.36, 0.07, 0.19, 0.97); }
+.login-card.shake { animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, gg-breathe 5s ease-in-out 1400ms infinite, gg-shake 400ms cubic-bezier(0.36, 0.07, 0.19, 0.97); }
 .login-entry { background-image: linear-gradient(to bottom, shade(@surface, 1.42), shade(@surface, 1.58)); color: @on-surface; border: 1px solid alpha(@overlay, 0.13); border-radius: 9px; padding: 12px 14px; font-size: 15px; caret-color: @accent; box-shadow: inset 0 1px 2px alpha(black, 0.28); transition: border-color 180ms ease, box-shadow 200ms ease, background-image 180ms ease; }
 .login-entry:disabled { opacity: 0.5; }
 .login-entry > text { background: transparent; }
@@ -45,6 +57,9 @@ constexpr std::string_view fixed_rules = R"css(
 .login-session popover > contents { background: @surface; border: 1px solid alpha(@overlay, 0.14); border-radius: 10px; padding: 5px; box-shadow: 0 12px 32px alpha(black, 0.5); }
 .login-session popover row { border-radius: 7px; padding: 7px 11px; font-size: 13px; }
 .login-session popover row:selected { background: alpha(@accent, 0.22); color: @on-surface; }
+.login-session popover listview, .login-session popover scrolledwindow, .login-session popover viewport { background: transparent; color: @on-surface; }
+.login-session popover row, .login-session popover row label { color: @on-surface; }
+.login-session popover row:hover { background: alpha(@on-surface, 0.08); }
 .login-user { margin-bottom: 12px; }
 .user-row { background-image: linear-gradient(to bottom, shade(@surface, 1.4), shade(@surface, 1.52)); border: 1px solid alpha(@overlay, 0.12); border-radius: 9px; padding: 7px 10px; transition: border-color 160ms ease; }
 .user-row:focus-within { border-color: alpha(@accent, 0.6); }
@@ -57,6 +72,9 @@ constexpr std::string_view fixed_rules = R"css(
 .login-user popover > contents { background: @surface; border: 1px solid alpha(@overlay, 0.14); border-radius: 10px; padding: 5px; box-shadow: 0 12px 32px alpha(black, 0.5); }
 .login-user popover row { border-radius: 7px; padding: 7px 11px; font-size: 13px; }
 .login-user popover row:selected { background: alpha(@accent, 0.22); color: @on-surface; }
+.login-user popover listview, .login-user popover scrolledwindow, .login-user popover viewport { background: transparent; color: @on-surface; }
+.login-user popover row, .login-user popover row label { color: @on-surface; }
+.login-user popover row:hover { background: alpha(@on-surface, 0.08); }
 @keyframes gg-rise { from { opacity: 0; transform: translateY(20px); } to { opacity: 1; transform: none; } }
 @keyframes gg-pop { from { opacity: 0; transform: scale(0.94) translateY(14px); } 70% { transform: scale(1.015) translateY(0); } to { opacity: 1; transform: scale(1) translateY(0); } }
 @keyframes gg-draw { from { opacity: 0; transform: scaleX(0); } to { opacity: 1; transform: scaleX(1); } }
@@ -69,7 +87,9 @@ constexpr std::string_view fixed_rules = R"css(
 
 const std::string_view card_breathes_once_css =
     ".login-card { animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, "
-    "gg-breathe 5s ease-in-out 1400ms 1; }\n";
+    "gg-breathe 5s ease-in-out 1400ms 1; }\n"
+    ".login-card.shake { animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, "
+    "gg-breathe 5s ease-in-out 1400ms 1, gg-shake 400ms cubic-bezier(0.36, 0.07, 0.19, 0.97); }\n";
 
 std::string login_css(std::string_view font_family) {
     std::string css = "window.glimgate { background-color: @bg; color: @on-bg; " + font_declaration(font_family) + " }";

@@ -29,6 +29,8 @@ struct Outcome {
 };
 struct Error {
     std::string text;
+    // False for the worker's own connection attempt at start, which no request of the screen asked for.
+    bool answers_request = true;
 };
 struct SessionStarted {};
 struct SessionSelected {

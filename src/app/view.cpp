@@ -13,6 +13,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/stringlist.h>
 #include <spdlog/spdlog.h>
@@ -39,10 +40,11 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
 }
 
 void set_up_entry(Gtk::Entry& entry, bool user_list) {
-    entry.set_placeholder_text(user_list ? "Password" : "Username");
+    set_question(entry, user_list ? "Password" : "Username");
     entry.set_icon_from_icon_name(user_list ? "dialog-password-symbolic" : "avatar-default-symbolic",
                                   Gtk::Entry::IconPosition::PRIMARY);
     entry.set_visibility(!user_list);
+    if (user_list) entry.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
     entry.set_sensitive(!user_list);
     entry.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
     entry.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
@@ -101,9 +103,19 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     entry->set_width_chars(24);
     set_up_entry(*entry, !users.empty());
     entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
+    auto entry_focus = Gtk::EventControllerFocus::create();
+    // Tests that type into the screen wait for this rather than for time.
+    entry_focus->signal_enter().connect([] { spdlog::debug("entry has keyboard focus"); });
+    entry->add_controller(entry_focus);
 
     auto* status_label = Gtk::make_managed<Gtk::Label>();
     status_label->add_css_class("login-status");
+    // Wraps at the width the entry gives the card instead of widening it.
+    status_label->set_wrap(true);
+    status_label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    status_label->set_max_width_chars(1);
+    status_label->set_justify(Gtk::Justification::CENTER);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
 
     Gtk::Widget* session_row = nullptr;
     if (sessions.empty()) {
@@ -161,6 +173,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     card->append(*session_row);
 
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
     auto* column = make_box(Gtk::Orientation::VERTICAL, 0, {});
     column->set_halign(Gtk::Align::CENTER);
     column->set_valign(Gtk::Align::CENTER);
@@ -169,6 +182,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     window.set_child(*overlay);
 
     auto* wallpaper = Gtk::make_managed<Gtk::DrawingArea>();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(wallpaper->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Wallpaper", -1);
     wallpaper->set_hexpand(true);
     wallpaper->set_vexpand(true);
     auto* veil = make_box(Gtk::Orientation::VERTICAL, 0, {"login-veil"});
@@ -215,6 +229,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.date_format = config.clock.date_format;
     settings.selected_session = default_session;
     settings.on_session_started = std::move(services.on_session_started);
+    settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();
     LoginWidgets widgets{clock_label, date_label, status_label, entry, card, spinner, overlay, column};

@@ -31,6 +31,7 @@ struct LoginServices {
     std::function<void(Gtk::Window&, const std::string& font_family)> apply_theme;
     std::function<void(component::Sender<AppMsg>)> start_clock;
     std::function<void()> on_session_started;
+    ReaskDelays reask_delays;
 };
 
 LoginServices shipped_services();

@@ -58,7 +58,7 @@ public:
         : app_(std::move(app)), options_(options), pacing_(options.first_backoff, options.longest_backoff) {}
 
     asio::awaitable<void> run(runtime::QueueReceiver<Request>& requests) {
-        co_await connect_paced();
+        co_await connect_paced(/*for_request=*/false);
         for (;;) {
             auto request = co_await requests.receive();
             if (!request) break;
@@ -105,7 +105,7 @@ private:
         tell_error(display(failure));
     }
 
-    asio::awaitable<bool> connect_paced() {
+    asio::awaitable<bool> connect_paced(bool for_request = true) {
         if (auto earliest = pacing_.earliest_attempt()) {
             asio::steady_timer timer(co_await asio::this_coro::executor, *earliest);
             asio::error_code ignored;
@@ -114,7 +114,7 @@ private:
         auto connected = co_await connect();
         if (auto* failure = std::get_if<GreetdClientError>(&connected)) {
             pacing_.failed(ConnectPacing::Clock::now());
-            tell_error("Cannot reach greetd: " + display(*failure));
+            app_.send(msg::Error{"Cannot reach greetd: " + display(*failure), for_request});
             co_return false;
         }
         pacing_.succeeded();

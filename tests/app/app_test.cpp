@@ -13,6 +13,7 @@
 using namespace glimgate;
 namespace req = greetd::request;
 using greetd::Request;
+using namespace std::string_literals;
 
 namespace {
 
@@ -24,6 +25,17 @@ discovery::UserEntry user(std::string name, std::string display, std::uint32_t u
     return discovery::UserEntry{std::move(name), std::move(display), uid};
 }
 
+// Runs the main loop until `done` holds; false if it never did within a limit far above any wait expected.
+template <class Done>
+bool run_main_loop_until(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+    return true;
+}
+
 void run_main_loop_for(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end) {
@@ -33,7 +45,8 @@ void run_main_loop_for(std::chrono::milliseconds duration) {
 
 class LoginScreen : public ::testing::Test {
 protected:
-    void start(std::vector<discovery::UserEntry> users, std::vector<discovery::Session> sessions) {
+    void start(std::vector<discovery::UserEntry> users, std::vector<discovery::Session> sessions,
+               ReaskDelays reask_delays = {}) {
         LoginInputs inputs;
         inputs.config.clock.date_format = "%Y";
         inputs.users = std::move(users);
@@ -43,6 +56,7 @@ protected:
             worker.emplace(std::move(rx));
         };
         services.on_session_started = [this] { ++sessions_started; };
+        services.reask_delays = reask_delays;
         app = build_login_screen(window, mailbox.sender(), std::move(inputs), std::move(services));
         run_main_loop_for(std::chrono::milliseconds(1));
     }
@@ -58,6 +72,7 @@ protected:
 
     Gtk::Entry& entry() { return *app->widgets().entry; }
     Gtk::Label& status() { return *app->widgets().status_label; }
+    std::string status_text() { return status().get_text(); }
     bool status_is_error() { return status().has_css_class("error"); }
     bool spinning() { return app->widgets().spinner->has_css_class("spinning"); }
     std::string placeholder() { return entry().get_placeholder_text(); }
@@ -138,10 +153,14 @@ TEST_F(LoginScreen, FailureShowsTheTextShakesAndAsksAgainForTheSameUser) {
     run_main_loop_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(card.has_css_class("shake"));
 
-    // The next question clears the error as soon as it arrives.
+    // The error stays readable while the next answer is typed, and goes when it is sent.
     prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "pam_authenticate: AUTH_ERR");
+    EXPECT_TRUE(status_is_error());
+    send(msg::Submit{});
     EXPECT_EQ(status().get_text(), "");
     EXPECT_FALSE(status_is_error());
+    requests();
 
     // An empty error text neither shakes nor keeps the error style, but still resets.
     send(msg::Error{""});
@@ -278,4 +297,166 @@ TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
     EXPECT_FALSE(spinning());
     EXPECT_FALSE(app->widgets().clock_label->get_text().empty());
     EXPECT_EQ(app->widgets().date_label->get_text().size(), 4u);  // "%Y"
+}
+
+TEST_F(LoginScreen, FailureTextsStayReadableThroughTheNextQuestionInEveryMode) {
+    const std::string texts[] = {"Login incorrect", "Cannot reach greetd: connect: No such file or directory",
+                                 "greetd did not respond within 30s"};
+    for (bool user_list : {true, false}) {
+        for (const auto& text : texts) {
+            SCOPED_TRACE(text + (user_list ? " with a user list" : " with a typed user name"));
+            start(user_list ? alice_and_bob : std::vector<discovery::UserEntry>{}, two_sessions);
+            if (user_list) send(msg::AutoStart{});
+            else entry().set_text("alice"), send(msg::Submit{});
+            prompt(AuthPrompt::Kind::Secret, "Password:");
+            send(msg::Submit{});
+
+            send(msg::Error{text});
+            if (!user_list) {  // the card asks for the user name again; the text stays while it is typed
+                EXPECT_EQ(status_text(), text);
+                entry().set_text("alice");
+                send(msg::Submit{});
+            }
+            prompt(AuthPrompt::Kind::Secret, "Password:");
+            EXPECT_EQ(status_text(), user_list ? text : "");
+            EXPECT_EQ(status_is_error(), user_list);
+            prompt(AuthPrompt::Kind::Error, "Account locked");  // another text replaces it
+            EXPECT_EQ(status_text(), "Account locked");
+        }
+    }
+}
+
+TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNever) {
+    using std::chrono::milliseconds;
+    const milliseconds first(150);
+    start(alice_and_bob, two_sessions, ReaskDelays{first, milliseconds(300)});
+    send(msg::AutoStart{});
+    requests();
+    const auto refuse = [&] {
+        send(msg::Error{"Unknown user"});
+        EXPECT_EQ(status_text(), "Unknown user");
+        EXPECT_TRUE(status_is_error());
+    };
+    // The first refusal after an answer is asked again at once.
+    refuse();
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+
+    // Then held back, doubling up to the longest delay; the card waits without its spinner.
+    for (milliseconds least : {first, first * 2, first * 2}) {
+        refuse();
+        const auto refused_at = std::chrono::steady_clock::now();
+        EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+        EXPECT_TRUE(app->waiting_to_ask_again());
+        EXPECT_FALSE(spinning());
+        std::vector<Request> asked;
+        ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least);
+        EXPECT_EQ(asked, (std::vector<Request>{req::CreateSession{"alice"}}));
+        EXPECT_TRUE(spinning());
+        EXPECT_EQ(status_text(), "Unknown user");  // readable all along
+    }
+
+    // Choosing a user is never held back.
+    refuse();
+    requests();
+    send(msg::UserSelected{1});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
+    EXPECT_FALSE(app->waiting_to_ask_again());
+
+    // Nor is Escape; and any answer that is not an error makes the next re-ask immediate again.
+    refuse();
+    requests();
+    send(msg::Cancel{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
+    refuse();
+    requests();
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_FALSE(app->waiting_to_ask_again());
+    send(msg::Submit{});
+    refuse();
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{""}, req::CancelSession{},
+                                                req::CreateSession{"bob"}}));
+}
+
+TEST_F(LoginScreen, TheWorkersOwnFailedConnectAtStartIsShownButAsksNothing) {
+    for (bool error_first : {true, false}) {
+        SCOPED_TRACE(error_first ? "start-up error before AutoStart" : "AutoStart before the start-up error");
+        start(alice_and_bob, two_sessions);
+        const msg::Error at_start{"Cannot reach greetd: connect: No such file or directory", false};
+        if (error_first) send(at_start);
+        send(msg::AutoStart{});
+        if (!error_first) send(at_start);
+        EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+        EXPECT_EQ(status_text(), at_start.text);
+        EXPECT_TRUE(status_is_error());
+        EXPECT_EQ(app->phase(), Phase::Busy);
+    }
+}
+
+TEST_F(LoginScreen, KeysTypedBeforeTheNextQuestionAreKeptForIt) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    entry().set_text("wrong");
+    send(msg::Submit{});
+    send(msg::Error{"Login incorrect"});
+    requests();
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_TRUE(entry().has_focus() || !window.get_visible());
+    entry().set_text("right");
+    send(msg::Submit{});  // Enter before greetd asked: kept, not lost and not sent early
+    EXPECT_TRUE(requests().empty());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{"right"}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+
+    // A question whose answer is shown never shows what was typed ahead for a masked one.
+    send(msg::Error{"Login incorrect"});
+    entry().set_text("secret");
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    EXPECT_EQ(entry().get_text(), "");
+}
+
+TEST_F(LoginScreen, MaskedAnswersLiveInThePasswordBuffer) {
+    const auto holds_secret = [this] { return GTK_IS_PASSWORD_ENTRY_BUFFER(entry().get_buffer()->gobj()); };
+    start({}, two_sessions);
+    EXPECT_FALSE(holds_secret());
+    entry().set_text("alice");
+    send(msg::Submit{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_TRUE(holds_secret());
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    EXPECT_FALSE(holds_secret());
+    send(msg::Cancel{});
+    EXPECT_FALSE(holds_secret());
+
+    start(alice_and_bob, two_sessions);
+    EXPECT_TRUE(holds_secret());
+    send(msg::Error{"Login incorrect"});
+    EXPECT_TRUE(holds_secret());
+}
+
+TEST_F(LoginScreen, TextsFromGreetdCannotDisguiseTheCard) {
+    start(alice_and_bob, two_sessions);
+    send(msg::Error{"Login \u202Eincorrect\u202C\0cut\x1b[2J"s + std::string(100000, 'x')});
+    const std::string shown = status_text();
+    EXPECT_EQ(shown.rfind("Login incorrect\uFFFDcut\uFFFD[2J", 0), 0u) << shown.substr(0, 40);
+    EXPECT_LT(shown.size(), 1000u);
+    prompt(AuthPrompt::Kind::Secret, "Pass\nword:\u202E");
+    EXPECT_EQ(placeholder(), "Pass word:");
+}
+
+TEST_F(LoginScreen, LongTextsWrapInsideTheCardWhichKeepsItsWidth) {
+    start(alice_and_bob, two_sessions);
+    const auto natural_width = [this] {
+        int minimum = 0, natural = 0, ignored = 0;
+        app->widgets().card->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return natural;
+    };
+    const int before = natural_width();
+    send(msg::Error{"Your account has been locked after too many failed attempts; ask the administrator of this "
+                    "machine to unlock it, or wait a quarter of an hour and try again with the right password"});
+    EXPECT_EQ(natural_width(), before);
+    send(msg::Error{std::string(5000, 'W')});  // one word longer than any line
+    EXPECT_EQ(natural_width(), before);
 }

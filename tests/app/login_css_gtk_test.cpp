@@ -20,7 +20,7 @@ TEST(LoginCssInGtk, TheParserCheckCatchesWhatGtkRejects) {
 
 TEST(LoginCssInGtk, RawTextParsesAfterTheColourDefinitions) {
     const auto palette = theme::builtin_palette();
-    for (const char* family : {"Varela Round", "", R"(Odd "Family" \ Name)"}) {
+    for (const char* family : {"Varela Round", "", R"(Odd "Family" \ Name)", "Line\nFeed", "Carriage\rReturn\fFeed"}) {
         // Unresolved, the references need the definitions a display-wide theme provides.
         const auto css = theme::base_stylesheet(palette) + glimgate::login_css(family);
         EXPECT_EQ(css_parsing_errors(css), std::vector<std::string>{}) << family;
@@ -34,6 +34,20 @@ TEST(LoginCssInGtk, TheRestingCardRuleParsesAndKeepsTheEntrance) {
     EXPECT_NE(glimgate::card_breathes_once_css.find("gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both"),
               std::string::npos);
     EXPECT_NE(glimgate::card_breathes_once_css.find("gg-breathe 5s ease-in-out 1400ms 1;"), std::string::npos);
+}
+
+// GTK keeps an animation running across a class change only while its name stays listed: a shake rule
+// without the entrance would replay it, hiding the card for its delay after every failure.
+TEST(LoginCssInGtk, TheShakeKeepsTheEntranceAndBreathListedOnEveryPath) {
+    const std::string with_gpu = glimgate::login_css("");
+    const std::string without_gpu = with_gpu + std::string(glimgate::card_breathes_once_css);
+    for (const auto& css : {with_gpu, without_gpu}) {
+        const auto rule = css.substr(css.rfind(".login-card.shake {"));
+        const auto animations = rule.substr(0, rule.find('}'));
+        for (const char* name : {"gg-pop 480ms", "gg-breathe 5s", "gg-shake 400ms"})
+            EXPECT_NE(animations.find(name), std::string::npos) << name << " in " << animations;
+    }
+    EXPECT_NE(without_gpu.substr(without_gpu.rfind(".login-card.shake {")).find("1400ms 1,"), std::string::npos);
 }
 
 TEST(LoginCssInGtk, ResolvedAgainstTheBuiltInPaletteLeavesNoReferenceAndParses) {

@@ -22,6 +22,7 @@ TEST(LoginCss, WindowRuleCarriesTheEscapedFamily) {
         {R"(My "Font")", R"(window.glimgate { background-color: @bg; color: @on-bg; font-family: "My \"Font\""; })"},
         {R"(back\slash)", R"(window.glimgate { background-color: @bg; color: @on-bg; font-family: "back\\slash"; })"},
         {R"(\")", R"(window.glimgate { background-color: @bg; color: @on-bg; font-family: "\\\""; })"},
+        {"Line\nFeed\r\f\x7f", R"(window.glimgate { background-color: @bg; color: @on-bg; font-family: "Line\a Feed\d \c \7f "; })"},
     };
     for (const auto& c : cases) EXPECT_EQ(first_line(login_css(c.family)), c.window_rule);
 }

@@ -11,7 +11,12 @@ import time
 import unittest
 
 GREETER = sys.argv.pop(1)
+DEMO_GREETD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "demo", "greetd_demo.py")
+ERROR_RED = "#ff6b6b"
+MARK = "#ff00ff"  # a colour the screen never shows
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
+DISPLAY_REFUSED = "failed to initialise GTK"
+DISPLAY_ATTEMPTS = 3
 
 
 def window_ids(pid):
@@ -36,15 +41,52 @@ class Greeter:
             time.sleep(0.02)
         return None
 
+    def wait_for_output(self, needle, timeout=30):
+        while time.monotonic() - self.started < timeout:
+            if self.process.poll() is not None:
+                return False
+            self.out.seek(0)
+            if needle in ANSI.sub("", self.out.read().decode(errors="replace")):
+                return True
+            time.sleep(0.05)
+        return False
+
     def stop(self):
         alive = self.process.poll() is None
-        if not alive:
-            print(f"glimgate ended on its own with status {self.process.returncode}", file=sys.stderr)
         self.process.terminate()
         self.process.wait(timeout=10)
         self.out.seek(0)
         self.err.seek(0)
-        return alive, self.out.read().decode(errors="replace"), self.err.read().decode(errors="replace")
+        out, err = self.out.read().decode(errors="replace"), self.err.read().decode(errors="replace")
+        self.out.close()
+        self.err.close()
+        self.err_text = err
+        if not alive:
+            print(f"glimgate ended on its own with status {self.process.returncode}; its stderr:\n{err}",
+                  file=sys.stderr)
+        return alive, out, err
+
+    def display_refused(self):
+        """A greeter that cannot open its display aborts by design; on a busy machine Xvfb sometimes refuses."""
+        return self.process.returncode == -6 and DISPLAY_REFUSED in self.err_text
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=True)
+    return path
+
+
+def pixels_like(path, colour, geometry="200x200+0+0", fuzz="12%"):
+    """How many pixels of the region are within a small distance of the colour."""
+    result = subprocess.run(["convert", path, "-crop", geometry, "+repage", "-fuzz", fuzz, "-fill", MARK, "-opaque", colour,
+                             "-fill", "black", "+opaque", MARK, "-fill", "white", "-opaque", MARK, "-format", "%[fx:mean*w*h]",
+                             "info:"], capture_output=True, text=True, check=True)
+    return float(result.stdout)
+
+
+def lit_share(path, geometry="200x200+0+0"):
+    """The share of the region that is not the black of an empty screen."""
+    return 1.0 - pixels_like(path, "#000000", geometry, fuzz="2%") / 40000.0
 
 
 class ProcessTest(unittest.TestCase):
@@ -52,17 +94,27 @@ class ProcessTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "NO_COLOR", "WAYLAND_"))}
         self.env.update({"XDG_RUNTIME_DIR": self.dir.name, "GREETD_SOCK": os.path.join(self.dir.name, "none"),
-                         "GLIMGATE_CONFIG": os.path.join(self.dir.name, "absent.toml"), "GSK_RENDERER": "cairo"})
+                         "GLIMGATE_CONFIG": os.path.join(self.dir.name, "absent.toml"), "GSK_RENDERER": "cairo",
+                         # An accessibility bus an earlier run left on the display would be logged as unreachable.
+                         "GTK_A11Y": "none"})
 
     def tearDown(self):
         self.dir.cleanup()
 
-    def run_greeter(self, env, settle=1.0):
-        greeter = Greeter(env)
-        mapped_after = greeter.wait_for_window()
-        time.sleep(settle)
-        alive, out, err = greeter.stop()
-        return mapped_after, alive, out, err
+    def run_greeter(self, env, settle=1.0, logged=None):
+        """Starts the greeter, waits for its window (and the log line `logged`), lets it run `settle` seconds."""
+        for attempt in range(DISPLAY_ATTEMPTS):
+            greeter = Greeter(env)
+            mapped_after = greeter.wait_for_window()
+            if logged:
+                greeter.wait_for_output(logged)
+            time.sleep(settle)
+            alive, out, err = greeter.stop()
+            if alive or not greeter.display_refused():
+                return mapped_after, alive, out, err
+            print(f"the X server refused the greeter's connection (attempt {attempt + 1}); starting it again",
+                  file=sys.stderr)
+        self.fail(f"the X server refused the greeter's connection {DISPLAY_ATTEMPTS} times")
 
     def test_maps_one_window_quickly_and_stays_up_quietly(self):
         mapped_after, alive, out, err = self.run_greeter(self.env)
@@ -86,8 +138,8 @@ class ProcessTest(unittest.TestCase):
     def test_debug_logging_is_coloured_unless_no_color(self):
         for no_color, coloured in (("", True), ("1", False)):
             env = dict(self.env, GLIMGATE_LOG="debug", NO_COLOR=no_color)
-            _, alive, out, _ = self.run_greeter(env)
-            self.assertTrue(alive)
+            _, alive, out, err = self.run_greeter(env, settle=0.2, logged="first frame painted")
+            self.assertTrue(alive, err)
             self.assertIn("first frame painted", ANSI.sub("", out))
             self.assertEqual(bool(ANSI.search(out)), coloured, out[:300])
 
@@ -130,6 +182,56 @@ class ProcessTest(unittest.TestCase):
         alive, _, err = greeter.stop()
         self.assertTrue(alive, err)
         self.assertNotRegex(maps, r"/lib(EGL|GLX|GL)[^/]*\.so", "GL libraries mapped")
+
+
+    def test_a_failed_login_stays_readable_on_a_card_that_stays(self):
+        socket_path = os.path.join(self.dir.name, "greetd.sock")
+        daemon = subprocess.Popen([sys.executable, DEMO_GREETD, socket_path, "--user", "demo", "--password", "demo"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(daemon.wait)
+        self.addCleanup(daemon.terminate)
+        sessions = os.path.join(self.dir.name, "sessions")
+        os.mkdir(sessions)
+        with open(os.path.join(sessions, "demo.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nName=Demo\nExec=true\nType=Application\n")
+        config = os.path.join(self.dir.name, "fixed.toml")
+        with open(config, "w") as f:
+            f.write(f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n\n[user]\nname = "demo"\n')
+        deadline = time.monotonic() + 30
+        while not os.path.exists(socket_path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        env = dict(self.env, GREETD_SOCK=socket_path, GLIMGATE_CONFIG=config, GLIMGATE_LOG="glimgate=debug",
+                   NO_COLOR="1")
+        greeter = Greeter(env)
+        try:
+            # Without a window manager the window keeps GTK's default size at the top-left corner,
+            # all of it covered by the card; keys go to the window under the pointer.
+            self.assertIsNotNone(greeter.wait_for_window())
+            self.assertTrue(greeter.wait_for_output("first frame painted"))
+            self.assertTrue(greeter.wait_for_output("handled Outcome: Busy -> Prompting"))
+            subprocess.run(["xdotool", "mousemove", "100", "100"], check=True)
+            before = screenshot(os.path.join(self.dir.name, "before.png"))
+            subprocess.run(["xdotool", "type", "--delay", "30", "wrong"], check=True)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            self.assertTrue(greeter.wait_for_output("handled Error"))
+            # The first frame that shows the error, painted as the shake begins.
+            during = os.path.join(self.dir.name, "during.png")
+            deadline = time.monotonic() + 20
+            while pixels_like(screenshot(during), ERROR_RED) <= 40 and time.monotonic() < deadline:
+                pass
+            shots = {"during the shake": during}
+            failed_at = time.monotonic()
+            for name, after in (("600 ms after", 0.6), ("1 s after", 1.0)):
+                time.sleep(max(0.0, failed_at + after - time.monotonic()))
+                shots[name] = screenshot(os.path.join(self.dir.name, name.replace(" ", "_") + ".png"))
+            lit_before = lit_share(before)
+            self.assertGreater(lit_before, 0.5, "the card is not on the screen")
+            for name, shot in shots.items():
+                self.assertGreater(lit_share(shot), lit_before - 0.15, f"the card is gone {name}")
+                self.assertGreater(pixels_like(shot, ERROR_RED), 40, f"no error text {name}")
+        finally:
+            alive, _, err = greeter.stop()
+        self.assertTrue(alive, err)
 
 
 if __name__ == "__main__":

@@ -122,7 +122,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
             try:
                 if mode == "user-name":
                     greeter.wait_for("first frame painted")
-                    time.sleep(0.5)
+                    greeter.wait_for("entry has keyboard focus")
                     greeter.type_line(account.name)
                 greeter.wait_for("handled Outcome: Busy -> Prompting")
                 shot = greeter.screenshot("prompt.png")
@@ -132,6 +132,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
                 greeter.wait_for("handled Error:")
                 if mode == "user-name":
                     # Without an account list the card asks for the user name again.
+                    # Handling the error focused the sensitive entry before this line was logged.
                     greeter.wait_for("handled Error: Busy -> Idle")
                     greeter.type_line(account.name)
                 greeter.wait_for("handled Outcome: Busy -> Prompting", count=2)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <textutil/display.hpp>
 #include <textutil/text.hpp>
 
 #include <cstdlib>
@@ -70,4 +71,29 @@ TEST(Text, ReadUtf8FileTreatsEveryFailureAsUnreadable) {
     EXPECT_FALSE(textutil::read_utf8_file(dir / "missing"));
     EXPECT_FALSE(textutil::read_utf8_file(dir / "sub.desktop"));
     EXPECT_FALSE(textutil::read_utf8_file(""));
+}
+
+TEST(Text, DisplayableTextsCannotDisguiseTheScreen) {
+    using namespace std::string_literals;
+    constexpr std::size_t plenty = 1000;
+    struct Case {
+        std::string in;
+        bool keep_line_breaks;
+        std::size_t max_characters;
+        std::string out;
+    } cases[] = {
+        {"Login incorrect", true, plenty, "Login incorrect"},
+        {"a\nb\r\nc\rd", true, plenty, "a\nb\nc\nd"},
+        {"a\nb\r\nc\u2028d", false, plenty, "a b c d"},
+        {"tab\there", true, plenty, "tab here"},
+        {"cut\0here"s, true, plenty, "cut\uFFFDhere"},
+        {"bell\x07 esc\x1b[31m del\x7f c1\u0085", true, plenty, "bell\uFFFD esc\uFFFD[31m del\uFFFD c1\uFFFD"},
+        {"user \u202Egnp.exe\u202C \u2066x\u2069 \u200E\u200F\u061C", true, plenty, "user gnp.exe x "},
+        {"bad \xff\xc3 utf8 \xe2\x82", true, plenty, "bad \uFFFD\uFFFD utf8 \uFFFD\uFFFD"},
+        {"caf\u00e9 \U0001F600", true, plenty, "caf\u00e9 \U0001F600"},
+        {"0123456789", true, 4, "0123\u2026"},
+        {"0123", true, 4, "0123"},
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", true, 4, "\u00e9\u00e9\u00e9\u00e9\u2026"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textutil::displayable(c.in, c.max_characters, c.keep_line_breaks), c.out) << c.in;
 }
