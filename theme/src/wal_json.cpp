@@ -176,7 +176,9 @@ std::optional<Palette> palette_from_wal_json(std::string_view text) {
 }
 
 Palette wal_palette() {
-    const auto text = textutil::read_utf8_file(wal_palette_file());
+    const auto file = wal_palette_file();
+    if (!file) return builtin_palette();
+    const auto text = textutil::read_utf8_file(*file);
     if (!text) return builtin_palette();
     return palette_from_wal_json(*text).value_or(builtin_palette());
 }
