@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, builds, and runs every test.
 # GTK tests run on a virtual X display; end-to-end tests with the real greetd run
-# when this runs as root.
+# when this runs as root. Then the suite again under sanitizers, and each fuzz target
+# briefly (tools/sanitizers.sh); SANITIZERS=0 leaves those out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -18,4 +19,11 @@ for line in open(sys.argv[1]):
 failed = counts["FAIL"] + counts["TIMEOUT"] + counts["ERROR"] + counts["UNEXPECTEDPASS"]
 print(f"{counts['OK'] + counts['EXPECTEDFAIL']} passed, {failed} failed, {counts['SKIP']} skipped")
 PY
+if [[ "${SANITIZERS:-1}" != 0 ]]; then
+    for step in asan tsan fuzz; do
+        started=$SECONDS
+        tools/sanitizers.sh "$step" || { echo "$step: FAILED"; status=1; }
+        echo "$step: $((SECONDS - started)) s"
+    done
+fi
 exit $status
