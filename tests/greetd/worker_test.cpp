@@ -337,3 +337,27 @@ TEST(ReplyLimitText, WholeSecondsAreWrittenInSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Worker, StaleFrameCostsOneAnswerAndTheNextQuestionComesOnANewConnection) {
+    FakeGreetd greetd([](std::size_t connection, const std::string& payload) {
+        if (connection == 0 && is(payload, "create_session")) {
+            return raw(frame(auth_message_json("secret", "Password: ")) + frame(R"({"type":"bogus"})"), false);
+        }
+        return password_conversation(connection, payload);
+    });
+    sock.set(&greetd.path());
+    WorkerRun worker;
+    worker.send(request::CreateSession{"alice"});
+    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::CancelSession{});
+    worker.send(request::CreateSession{"alice"});
+    const auto told = worker.wait_for(3);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], "Prompt Secret: Password: ");
+    EXPECT_TRUE(told[1].starts_with("Error: greetd IPC error: ")) << told[1];
+    EXPECT_EQ(told[2], "Prompt Secret: Password: ");
+}
+
+}  // namespace
