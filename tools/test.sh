@@ -1,33 +1,53 @@
 #!/usr/bin/env bash
-# The whole suite: installs what is missing, builds, and runs every test.
-# GTK tests run on a virtual X display; end-to-end tests with the real greetd run
-# when this runs as root, and so does the Debian package test (tools/package-test.sh).
+# The whole suite: installs what is missing, builds (warnings are errors), and runs every test.
+# GTK tests run on a virtual X display inside one private D-Bus session, so GTK neither starts
+# a bus of its own per process nor finds a stale accessibility bus. End-to-end tests with the
+# real greetd run when this runs as root, and so does the Debian package test
+# (tools/package-test.sh). Then the suite again under sanitizers and each fuzz target briefly
+# (tools/sanitizers.sh); SANITIZERS=0 leaves those out, PACKAGE=0 the package test.
+# The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 tools/install-deps.sh
-tools/build.sh
-status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" meson test -C build --print-errorlogs --num-processes 2 "$@" || status=$?
-# A separate step: the Debian package, built from a clean copy, installed, and logged in with.
-package=SKIP
-if (($# == 0)); then
-    package_status=0
-    tools/package-test.sh || package_status=$?
-    case $package_status in
-        0) package=OK ;;
-        77) package=SKIP ;;
-        *) package=FAIL; status=1 ;;
+steps="$(mktemp)"
+trap 'rm -f "$steps"' EXIT
+# Records one step's result for the closing count: OK, FAIL or SKIP.
+step() {
+    local name="$1"
+    shift
+    local started=$SECONDS result=OK code=0
+    "$@" || code=$?
+    case $code in
+        0) result=OK ;;
+        77) result=SKIP ;;
+        *) result=FAIL ;;
     esac
+    echo "$name: $result in $((SECONDS - started)) s"
+    echo "$result" >>"$steps"
+}
+step format tools/check-format.sh
+tools/build.sh -Dwerror=true
+status=0
+dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+    meson test -C build --print-errorlogs --num-processes 2 "$@" || status=$?
+if (($# == 0)); then
+    [[ "${PACKAGE:-1}" == 0 ]] || step package tools/package-test.sh
+    if [[ "${SANITIZERS:-1}" != 0 ]]; then
+        for sanitizer in asan tsan fuzz; do step "$sanitizer" tools/sanitizers.sh "$sanitizer"; done
+    fi
+    step clang-tidy tools/run-clang-tidy.sh
 fi
-PACKAGE_RESULT=$package python3 - build/meson-logs/testlog.json <<'PY' || true
-import json, os, sys
+python3 - build/meson-logs/testlog.json "$steps" <<'PY' || true
+import json, sys
 counts = {"OK": 0, "FAIL": 0, "SKIP": 0, "TIMEOUT": 0, "EXPECTEDFAIL": 0, "UNEXPECTEDPASS": 0, "ERROR": 0}
 for line in open(sys.argv[1]):
     result = json.loads(line).get("result", "")
     counts[result] = counts.get(result, 0) + 1
-counts[os.environ["PACKAGE_RESULT"]] += 1
+for line in open(sys.argv[2]):
+    counts[line.strip()] += 1
 failed = counts["FAIL"] + counts["TIMEOUT"] + counts["ERROR"] + counts["UNEXPECTEDPASS"]
 print(f"{counts['OK'] + counts['EXPECTEDFAIL']} passed, {failed} failed, {counts['SKIP']} skipped")
 PY
+grep -q FAIL "$steps" && status=1
 exit $status

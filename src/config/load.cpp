@@ -1,5 +1,6 @@
 #include "config/load.hpp"
 
+#include "config/key_depth.hpp"
 #include "config/mapping.hpp"
 
 #include <fmt/format.h>
@@ -37,6 +38,10 @@ ConfigSource resolve_config_source() {
 std::filesystem::path resolve_config_path() { return resolve_config_source().path; }
 
 std::variant<Config, ConfigError> parse_config(std::string_view toml_text) {
+    if (const auto where = too_many_dotted_parts(toml_text)) {
+        return ConfigError{fmt::format("keys nested more than {} parts deep at line {} column {}", max_dotted_parts,
+                                       where->line, where->column)};
+    }
     try {
         const toml::table document = toml::parse(toml_text);
         return map_config(document);

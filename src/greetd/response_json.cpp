@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -29,6 +30,8 @@ struct Field {
 // only one of two equal keys, so the events are inspected instead.
 class ResponseFields final : public nlohmann::json_sax<Json> {
 public:
+    explicit ResponseFields(std::string_view payload) : payload_(payload) {}
+
     std::array<Field, static_cast<std::size_t>(Key::Count)> fields;
     std::optional<std::string> failure;
 
@@ -78,12 +81,13 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string& last_token, const nlohmann::detail::exception& error) override {
+    bool parse_error(std::size_t position, const std::string& last_token,
+                     const nlohmann::detail::exception& error) override {
         // The echoed token may hold bytes that are not UTF-8, and the text ends up on screen.
         auto text = json_error_text(error);
         const auto echo = "; last read: '" + last_token + "'";
         if (const auto at = text.find(echo); at != std::string::npos) text.erase(at, echo.size());
-        failure = with_position_at_end(std::move(text));
+        failure = with_position_at_end(std::move(text), position);
         return false;
     }
 
@@ -106,10 +110,11 @@ private:
         field.text = std::move(text);
     }
 
-    // "parse error at line 1, column 5: unexpected x" becomes "unexpected x at line 1 column 5".
-    static std::string with_position_at_end(std::string text) {
+    // "parse error at line 1, column 5: unexpected x" becomes "unexpected x at line 1 column 5"; a failure
+    // reported without a position (a number too large) is given one counted the same way.
+    std::string with_position_at_end(std::string text, std::size_t position) const {
         constexpr std::string_view lead = "parse error at line ";
-        if (!text.starts_with(lead)) return text;
+        if (!text.starts_with(lead)) return text + position_text(position);
         const auto comma = text.find(", column ", lead.size());
         const auto colon = text.find(": ", lead.size());
         if (comma == std::string::npos || colon == std::string::npos || colon < comma) return text;
@@ -118,6 +123,16 @@ private:
         return fmt::format("{} at line {} column {}", text.substr(colon + 2), line, column);
     }
 
+    // Lines count from 1; the column counts the bytes read on the line, as the reader's own messages do.
+    std::string position_text(std::size_t position) const {
+        const auto read = payload_.substr(0, std::min(position, payload_.size()));
+        const auto line = 1 + std::count(read.begin(), read.end(), '\n');
+        const auto last_newline = read.rfind('\n');
+        const auto column = last_newline == std::string_view::npos ? read.size() : read.size() - last_newline - 1;
+        return fmt::format(" at line {} column {}", line, column);
+    }
+
+    std::string_view payload_;
     int depth_ = 0;
     std::optional<Key> pending_;
 };
@@ -188,7 +203,7 @@ Decoded<Response> response_from(const ResponseFields& sax) {
 }  // namespace
 
 std::variant<Response, CodecError> decode_response(std::string_view payload) {
-    ResponseFields sax;
+    ResponseFields sax(payload);
     try {
         // Strict: after the object only whitespace may follow.
         const bool parsed = Json::sax_parse(payload.begin(), payload.end(), &sax, nlohmann::detail::input_format_t::json,

@@ -66,7 +66,7 @@ public:
                 co_await handle(std::move(*request));
             } catch (const std::exception& error) {
                 // Nothing in an exchange is expected to throw; keep serving whatever comes next.
-                connection_.reset();
+                drop_connection();
                 tell_error(fmt::format("greetd IPC error: i/o error: {}", error.what()));
             }
         }
@@ -83,11 +83,18 @@ private:
             const bool connected = co_await connect_paced();
             if (!connected) co_return;
         }
+        if (session_may_linger_) {
+            // greetd keeps a session under configuration when its greeter's connection closes, and would
+            // refuse the next create_session; whatever it held is let go first, without a word to the user.
+            co_await cancel_bounded();
+            session_may_linger_ = false;  // one attempt: a greetd that ignores it is not asked again and again
+            if (!connection_ && !co_await connect_paced()) co_return;
+        }
 
         auto exchange = carry_out(*connection_, std::move(request));
         auto result = co_await within(options_.reply_limit, std::move(exchange));
         if (!result) {
-            connection_.reset();
+            drop_connection();
             tell_error("greetd did not respond within " + reply_limit_text(options_.reply_limit));
             co_return;
         }
@@ -100,7 +107,7 @@ private:
             // greetd keeps a failed session open; close it before the login screen asks again.
             co_await cancel_bounded();
         } else {
-            connection_.reset();
+            drop_connection();
         }
         tell_error(display(failure));
     }
@@ -126,7 +133,17 @@ private:
     asio::awaitable<void> cancel_bounded() {
         auto cancel = cancel_and_report_done(*connection_);
         const auto finished = co_await within(options_.reply_limit, std::move(cancel));
-        if (!finished) connection_.reset();
+        if (finished) {
+            session_may_linger_ = false;
+        } else {
+            drop_connection();
+        }
+    }
+
+    // Closing in mid-conversation; greetd may still hold the session that conversation was configuring.
+    void drop_connection() {
+        connection_.reset();
+        session_may_linger_ = true;
     }
 
     void tell_error(std::string text) { app_.send(msg::Error{std::move(text)}); }
@@ -135,6 +152,7 @@ private:
     WorkerOptions options_;
     ConnectPacing pacing_;
     std::optional<GreetdConnection> connection_;
+    bool session_may_linger_ = false;
 };
 
 }  // namespace

@@ -66,7 +66,8 @@ Picture render(Gtk::Widget& widget, const char* name = nullptr) {
     Picture picture{width, height, {}};
     if (!node) return picture;
     GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
-    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    graphene_rect_t bounds;
+    graphene_rect_init(&bounds, 0, 0, static_cast<float>(width), static_cast<float>(height));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
     picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);

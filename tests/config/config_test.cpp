@@ -126,3 +126,28 @@ TEST(Config, UnknownSectionsAndKeysAreListedByLine) {
                                              "unknown key `user.extra` at line 10",
                                          }));
 }
+
+// toml++ refuses values nested past its own bound; keys and headers are the other ways to build depth.
+TEST(Config, DeepNestingIsRefusedOrReadWithoutExhaustingTheStack) {
+    const std::size_t depth = 200000;
+    const std::string arrays = "x = " + std::string(depth, '[') + std::string(depth, ']') + "\n";
+    EXPECT_FALSE(error_of(arrays).empty());
+    const std::string tables = "x = " + std::string(depth, '{') + std::string(depth, '}') + "\n";
+    EXPECT_FALSE(error_of(tables).empty());
+    std::string dotted = "a";
+    for (std::size_t level = 0; level < depth; ++level) dotted += ".a";
+    for (const auto& text : {dotted + " = 1\n", "[" + dotted + "]\n", "[[" + dotted + "]]\n"}) {
+        EXPECT_NE(error_of(text).find("nested more than 4096 parts deep at line 1 column"), std::string::npos);
+    }
+}
+
+TEST(Config, DotsInStringsAndCommentsAreNotKeyParts) {
+    const std::string many_dots(5000, '.');
+    for (const auto& text : {"# " + many_dots + "\n[clock]\nformat = \"" + many_dots + "\"\n",
+                             "[clock]\nformat = '" + many_dots + "'\n",
+                             "[clock]\nformat = \"\"\"\n\\\"" + many_dots + "\"\"\"\n",
+                             "[clock]\nformat = \'\'\'" + many_dots + "\'\'\'\n"}) {
+        (void)parsed(text);
+    }
+    EXPECT_NE(error_of("a" + std::string(4097, '.') + "\n").find("at line 1 column 4098"), std::string::npos);
+}

@@ -137,7 +137,7 @@ TEST_F(TryExec, PathElementsAndPermissionBits) {
 
     struct Case {
         std::string program;
-        std::optional<std::string_view> search_path;
+        std::optional<std::string> search_path;  // owned: some values are built in place below
         bool found;
     };
     const std::vector<Case> cases = {

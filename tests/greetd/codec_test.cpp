@@ -161,6 +161,23 @@ TEST(Decoding, SyntaxFailuresSayWhereTheReaderStopped) {
     EXPECT_TRUE(text.ends_with(" at line 2 column 3")) << text;
 }
 
+TEST(Decoding, NumberOverflowSaysWhereTheReaderStopped) {
+    auto decoded = decode_response("{\"type\":\"success\",\n \"x\": 1e400}");
+    ASSERT_TRUE(std::holds_alternative<CodecError>(decoded));
+    const auto text = display(std::get<CodecError>(decoded));
+    EXPECT_EQ(text, "serialization error: number overflow parsing '1e400' at line 2 column 11");
+}
+
+// The reader keeps no recursion per level, so a frame-sized nesting is read, or refused, in constant stack.
+TEST(Decoding, DeepNestingWithinOneFrameDoesNotExhaustTheStack) {
+    const std::size_t depth = max_response_length / 2 - 64;
+    const std::string nested = R"({"type":"success","x":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    ASSERT_LE(nested.size(), max_response_length);
+    EXPECT_EQ(std::get<Response>(decode_response(nested)), success);
+    const std::string cut = R"({"type":"success","x":)" + std::string(depth, '[');
+    EXPECT_TRUE(std::holds_alternative<CodecError>(decode_response(cut)));
+}
+
 // Both ends of a connected socket pair on a private io_context.
 class Framing : public ::testing::Test {
 protected:

@@ -153,9 +153,61 @@ TEST_F(Worker, LostConnectionIsReplacedByTheNextRequest) {
     worker.send(request::CreateSession{"alice"});
     EXPECT_EQ(worker.wait_for(2), (Texts{"Error: greetd IPC error: EOF", "Prompt Secret: Password: "}));
     const auto received = greetd.received();
-    ASSERT_EQ(received.size(), 2u);
+    ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[1].connection, 1u);
-    EXPECT_TRUE(is(received[1].payload, "create_session"));
+    EXPECT_TRUE(is(received[1].payload, "cancel_session")) << "what the lost connection configured is let go";
+    EXPECT_TRUE(is(received[2].payload, "create_session"));
+}
+
+// greetd 0.9 keeps a session under configuration when its greeter's connection closes, and refuses
+// create_session on the next connection until that session is cancelled.
+Answer greetd_keeping_sessions(bool& configuring, std::size_t connection, const std::string& payload) {
+    if (is(payload, "cancel_session")) {
+        configuring = false;
+        return respond(success_json);
+    }
+    if (is(payload, "create_session")) {
+        if (configuring) return respond(error_json("error", "a session is already being configured"));
+        configuring = true;
+        if (connection == 0) return hang_up();  // the connection is lost just as the question would come
+        return respond(auth_message_json("secret", "Password: "));
+    }
+    return password_conversation(connection, payload);
+}
+
+TEST_F(Worker, SessionLeftByALostConnectionIsLetGoBeforeTheNextRequest) {
+    bool configuring = false;
+    FakeGreetd greetd([&configuring](std::size_t connection, const std::string& payload) {
+        return greetd_keeping_sessions(configuring, connection, payload);
+    });
+    sock.set(&greetd.path());
+    WorkerRun worker;
+    worker.send(request::CreateSession{"alice"});
+    worker.send(request::CreateSession{"alice"});
+    EXPECT_EQ(worker.wait_for(2), (Texts{"Error: greetd IPC error: EOF", "Prompt Secret: Password: "}));
+    worker.send(request::PostAuthMessageResponse{"right"});
+    EXPECT_EQ(worker.wait_for(3).back(), "Success");
+}
+
+TEST_F(Worker, SessionLeftByATimedOutConnectionIsLetGoBeforeTheNextRequest) {
+    bool configuring = false;
+    FakeGreetd greetd([&configuring](std::size_t connection, const std::string& payload) {
+        if (connection == 0 && is(payload, "post_auth_message_response")) return silence();
+        if (connection == 0 && is(payload, "create_session")) {
+            configuring = true;
+            return respond(auth_message_json("secret", "Password: "));
+        }
+        return greetd_keeping_sessions(configuring, connection, payload);
+    });
+    sock.set(&greetd.path());
+    auto options = quick_options();
+    options.reply_limit = 200ms;
+    WorkerRun worker(options);
+    worker.send(request::CreateSession{"alice"});
+    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::CreateSession{"alice"});
+    EXPECT_EQ(worker.wait_for(3), (Texts{"Prompt Secret: Password: ", "Error: greetd did not respond within 200ms",
+                                         "Prompt Secret: Password: "}));
 }
 
 TEST_F(Worker, SilentGreetdTimesOutAndTheNextRequestConnectsAfresh) {
@@ -175,9 +227,10 @@ TEST_F(Worker, SilentGreetdTimesOutAndTheNextRequestConnectsAfresh) {
     ASSERT_FALSE(worker.told().empty());
     EXPECT_GE(worker.told()[0].at - sent, 300ms);
     const auto received = greetd.received();
-    ASSERT_EQ(received.size(), 2u);
+    ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[1].connection, 1u);
-    EXPECT_EQ(received[1].payload, R"({"type":"create_session","username":"second"})");
+    EXPECT_EQ(received[1].payload, R"({"type":"cancel_session"})");
+    EXPECT_EQ(received[2].payload, R"({"type":"create_session","username":"second"})");
 }
 
 // Takes the full shipped limit; run it with --gtest_also_run_disabled_tests.
@@ -210,7 +263,7 @@ TEST_F(Worker, OversizedAnswerIsAnIpcFailureAndTheNextRequestConnectsAfresh) {
 }
 
 TEST_F(Worker, UnansweredCancelsAreAbandonedWithoutHoldingUpTheQueue) {
-    // Connection 0 never answers a cancel; connection 1 rejects the answer and then ignores the cancel.
+    // Connections 0 and 1 never answer a cancel; the one left by the lost connection 0 is tried once on 1.
     FakeGreetd greetd([](std::size_t connection, const std::string& payload) {
         if (is(payload, "cancel_session") && connection < 2) return silence();
         return password_conversation(connection, payload);
@@ -224,10 +277,13 @@ TEST_F(Worker, UnansweredCancelsAreAbandonedWithoutHoldingUpTheQueue) {
     worker.send(request::CreateSession{"alice"});
     EXPECT_EQ(worker.wait_for(2), (Texts{"Error: pam_authenticate: AUTH_ERR", "Prompt Secret: Password: "}));
     const auto received = greetd.received();
-    ASSERT_EQ(received.size(), 4u);
+    ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received[1].connection, 1u);
-    EXPECT_TRUE(is(received[2].payload, "cancel_session"));
-    EXPECT_EQ(received[3].connection, 2u);
+    EXPECT_TRUE(is(received[1].payload, "cancel_session"));
+    EXPECT_EQ(received[2].connection, 2u);
+    EXPECT_TRUE(is(received[2].payload, "post_auth_message_response"));
+    EXPECT_TRUE(is(received[3].payload, "cancel_session"));
+    EXPECT_EQ(received[4].connection, 2u);
 }
 
 TEST_F(Worker, CarriesOutEverythingQueuedBeforeTheQueueClosed) {
@@ -278,6 +334,30 @@ TEST(ReplyLimitText, WholeSecondsAreWrittenInSeconds) {
     EXPECT_EQ(WorkerOptions{}.reply_limit, 30s);
     EXPECT_EQ(reply_limit_text(30s), "30s");
     EXPECT_EQ(reply_limit_text(1500ms), "1500ms");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Worker, StaleFrameCostsOneAnswerAndTheNextQuestionComesOnANewConnection) {
+    FakeGreetd greetd([](std::size_t connection, const std::string& payload) {
+        if (connection == 0 && is(payload, "create_session")) {
+            return raw(frame(auth_message_json("secret", "Password: ")) + frame(R"({"type":"bogus"})"), false);
+        }
+        return password_conversation(connection, payload);
+    });
+    sock.set(&greetd.path());
+    WorkerRun worker;
+    worker.send(request::CreateSession{"alice"});
+    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::CancelSession{});
+    worker.send(request::CreateSession{"alice"});
+    const auto told = worker.wait_for(3);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], "Prompt Secret: Password: ");
+    EXPECT_TRUE(told[1].starts_with("Error: greetd IPC error: ")) << told[1];
+    EXPECT_EQ(told[2], "Prompt Secret: Password: ");
 }
 
 }  // namespace

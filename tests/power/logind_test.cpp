@@ -344,8 +344,11 @@ TEST_F(LogindMock, AConfirmedActionIsRequestedOnceWithoutInteraction) {
         ASSERT_TRUE(run_until([&] { return !results.empty(); }));
         EXPECT_TRUE(std::holds_alternative<ActionAccepted>(results.front()));
         EXPECT_EQ(calls_of(act_method(action)), std::vector<std::string>{"[<false>]"});
-        for (const auto other : all_actions)
-            if (other != action) EXPECT_TRUE(calls_of(act_method(other)).empty()) << act_method(other);
+        for (const auto other : all_actions) {
+            if (other != action) {
+                EXPECT_TRUE(calls_of(act_method(other)).empty()) << act_method(other);
+            }
+        }
     }
 }
 

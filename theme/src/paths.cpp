@@ -1,7 +1,10 @@
 #include "theme/paths.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <string>
@@ -36,7 +39,23 @@ std::optional<std::filesystem::path> home_dir() {
     return password_database_home();
 }
 
+// Below a device node: nothing can be read from it or created in it.
+const std::filesystem::path unreachable_directory = "/dev/null/lumo";
+
 }  // namespace
+
+namespace detail {
+
+std::optional<std::filesystem::path> owned_private_directory(const std::filesystem::path& directory) {
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) != 0) return std::nullopt;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::nullopt;
+    return directory;
+}
+
+}  // namespace detail
 
 std::optional<std::filesystem::path> cache_dir() {
     if (const auto cache = environment("XDG_CACHE_HOME"); cache.starts_with('/')) {
@@ -52,14 +71,15 @@ std::filesystem::path theme_dir() {
         return std::filesystem::path(runtime) / "lumo";
     }
     if (const auto cache = cache_dir()) return *cache / "lumo";
-    return std::filesystem::path("/tmp") / "lumo";
+    // Any local account may create this name first; its files would then restyle the login screen.
+    if (auto shared = detail::owned_private_directory(std::filesystem::path("/tmp") / "lumo")) return *shared;
+    return unreachable_directory;
 }
 
-std::filesystem::path wal_palette_file() {
-    // With no home at all the tilde stays literal rather than guessing one; the
-    // path is then relative to the working directory and usually just missing.
-    const auto base = cache_dir().value_or(std::filesystem::path("~/.cache"));
-    return base / "wal/colors.json";
+std::optional<std::filesystem::path> wal_palette_file() {
+    const auto base = cache_dir();
+    if (!base) return std::nullopt;
+    return *base / "wal/colors.json";
 }
 
 std::filesystem::path output_palette_file(std::string_view output_name) {

@@ -85,6 +85,7 @@ private:
     }
 
     bool open(bool is_object) {
+        if (depth_ >= max_palette_nesting) return false;
         if (depth_ == 0) {
             top_is_array_ = !is_object;
             depth_ = 1;
@@ -101,7 +102,37 @@ private:
     }
 };
 
+// Counts nesting only; iterative, so any depth is seen without recursion.
+class NestingDepth final : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++depth_ <= max_palette_nesting; }
+    bool start_array(std::size_t) override { return ++depth_ <= max_palette_nesting; }
+    bool end_object() override { return --depth_ >= 0; }
+    bool end_array() override { return --depth_ >= 0; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int depth_ = 0;
+};
+
 }  // namespace
+
+bool nesting_within_limit(std::string_view text) {
+    NestingDepth depth;
+    try {
+        return json::sax_parse(text.begin(), text.end(), &depth, json::input_format_t::json, true, false);
+    } catch (const json::exception&) {
+        return false;
+    }
+}
 
 bool starts_with_byte_order_mark(std::string_view text) {
     return text.starts_with("\xEF\xBB\xBF");
@@ -145,7 +176,9 @@ std::optional<Palette> palette_from_wal_json(std::string_view text) {
 }
 
 Palette wal_palette() {
-    const auto text = textutil::read_utf8_file(wal_palette_file());
+    const auto file = wal_palette_file();
+    if (!file) return builtin_palette();
+    const auto text = textutil::read_utf8_file(*file);
     if (!text) return builtin_palette();
     return palette_from_wal_json(*text).value_or(builtin_palette());
 }

@@ -131,6 +131,31 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"top-level string", R"("#fff")", std::nullopt},
         DocumentCase{"empty text", "", std::nullopt}));
 
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// A file tens of thousands of levels deep once overflowed the stack while the flat form was copied;
+// the depth here is enough to overflow any ordinary thread's stack.
+TEST(PaletteNesting, DeepDocumentsAreRefusedWithoutCrashing) {
+    const std::string flat_deep = R"({"color1": "#f00", "x": )" + nested_arrays(1000000) + "}";
+    EXPECT_EQ(theme::palette_from_output_json(flat_deep), std::nullopt);
+    EXPECT_EQ(theme::palette_from_wal_json(flat_deep), std::nullopt);
+    const std::string nested_deep = R"({"colors": {"color1": "#f00"}, "x": )" + nested_arrays(60000) + "}";
+    EXPECT_EQ(theme::palette_from_output_json(nested_deep), std::nullopt);
+    EXPECT_EQ(theme::palette_from_wal_json(nested_deep), std::nullopt);
+    EXPECT_EQ(theme::palette_from_output_json(nested_arrays(60000)), std::nullopt);
+}
+
+TEST(PaletteNesting, UnrelatedMembersKeepSomeRoom) {
+    const std::string within = R"({"colors": {"color1": "#f00"}, "x": )" + nested_arrays(15) + "}";
+    EXPECT_EQ(theme::palette_from_output_json(within), with_red("#f00"));
+    EXPECT_EQ(theme::palette_from_wal_json(within), with_red("#f00"));
+    const std::string beyond = R"({"colors": {"color1": "#f00"}, "x": )" + nested_arrays(16) + "}";
+    EXPECT_EQ(theme::palette_from_output_json(beyond), std::nullopt);
+    EXPECT_EQ(theme::palette_from_wal_json(beyond), std::nullopt);
+}
+
 TEST(OutputName, KeepsSafeCharactersAndReplacesEachCodePoint) {
     EXPECT_EQ(theme::sanitize_output_name("HDMI-A-1"), "HDMI-A-1");
     EXPECT_EQ(theme::sanitize_output_name("eDP 1"), "eDP_1");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "scoped_environment.hpp"
@@ -64,10 +65,59 @@ TEST_F(Directories, FilesInsideTheDirectories) {
     env.set("XDG_CACHE_HOME", "/c");
     env.set("XDG_RUNTIME_DIR", "/r");
     EXPECT_EQ(theme::wal_palette_file(), std::filesystem::path("/c/wal/colors.json"));
+    EXPECT_EQ(theme::cache_dir().has_value(), theme::wal_palette_file().has_value()) << "never a relative path";
     EXPECT_EQ(theme::output_palette_file("eDP 1"), std::filesystem::path("/r/lumo/palettes/eDP_1.json"));
     EXPECT_EQ(theme::output_palette_file("../../etc/x"), std::filesystem::path("/r/lumo/palettes/.._.._etc_x.json"));
     EXPECT_EQ(theme::theme_file(), std::filesystem::path("/r/lumo/theme.css"));
     EXPECT_EQ(theme::output_themes_dir(), std::filesystem::path("/r/lumo/themes"));
+}
+
+TEST(SharedFallbackDirectory, CreatedPrivateWhenAbsent) {
+    theme_test::TempDir base;
+    const auto directory = base.path() / "lumo";
+    EXPECT_EQ(theme::detail::owned_private_directory(directory), directory);
+    struct stat info {};
+    ASSERT_EQ(::lstat(directory.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(theme::detail::owned_private_directory(directory), directory) << "kept once it exists";
+}
+
+TEST(SharedFallbackDirectory, TrustedOnlyWhenOwnedAndClosedToOthers) {
+    theme_test::TempDir base;
+    const auto directory = base.path() / "lumo";
+    std::filesystem::create_directory(directory);
+    struct Case {
+        mode_t mode;
+        bool trusted;
+    };
+    for (const auto& [mode, trusted] : {Case{0700, true}, Case{0755, true}, Case{0770, false}, Case{0777, false},
+                                        Case{0702, false}, Case{01777, false}}) {
+        ASSERT_EQ(::chmod(directory.c_str(), mode), 0);
+        EXPECT_EQ(theme::detail::owned_private_directory(directory).has_value(), trusted) << std::oct << mode;
+    }
+    ASSERT_EQ(::chmod(directory.c_str(), 0700), 0);
+
+    const auto link = base.path() / "link";
+    std::filesystem::create_directory_symlink(directory, link);
+    EXPECT_EQ(theme::detail::owned_private_directory(link), std::nullopt) << "a link to a trusted directory";
+    const auto file = base.path() / "file";
+    write_file(file, "");
+    EXPECT_EQ(theme::detail::owned_private_directory(file), std::nullopt);
+    EXPECT_EQ(theme::detail::owned_private_directory(base.path() / "missing/lumo"), std::nullopt);
+}
+
+TEST(SharedFallbackDirectory, SomeoneElsesDirectoryIsNotTrusted) {
+    theme_test::TempDir base;
+    const auto directory = base.path() / "lumo";
+    std::filesystem::create_directory(directory);
+    ::chmod(directory.c_str(), 0700);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(directory.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(theme::detail::owned_private_directory(directory), std::nullopt);
+    }
+    if (::geteuid() != 0) {
+        EXPECT_EQ(theme::detail::owned_private_directory("/"), std::nullopt);
+    }
 }
 
 class PaletteFiles : public testing::Test {

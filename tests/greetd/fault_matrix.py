@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""The greeter process against a scripted greetd on a real socket that misbehaves once.
+
+Each case answers the greeter's first create_session with a fault, then behaves. The greeter
+must stay up, keep its CPU use low over a window while it shows the failure, bound its peak
+memory, log the failure it was told, and then log in normally: the password typed into its
+window is accepted and a start_session arrives.
+
+Usage: fault_matrix.py GREETER [CASE...]
+"""
+
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+GREETER = sys.argv.pop(1)
+CPU_WINDOW = 2.0
+# Share of one core while the failure is shown: the card's shake and spinner still cost ~10-20%
+# until the login screen's animations rest (work in progress); a hot loop costs far more.
+CPU_LIMIT = 0.25
+PEAK_MEMORY_LIMIT_KB = 600 * 1024
+STEP_LIMIT = 20.0
+
+PROMPT = json.dumps({"type": "auth_message", "auth_message_type": "secret", "auth_message": "Password:"})
+SUCCESS = json.dumps({"type": "success"})
+
+
+def frame(payload):
+    data = payload.encode() if isinstance(payload, str) else payload
+    return struct.pack("=I", len(data)) + data
+
+
+def error(description):
+    return json.dumps({"type": "error", "error_type": "error", "description": description})
+
+
+# name -> (bytes sent instead of the first prompt, whether the fake then hangs up, known to fail until).
+# A case named "... always" meets every create_session with the fault until the CPU window has passed.
+CASES = {
+    "closes mid-frame": (frame(PROMPT)[:20], True, None),
+    "half a length": (b"\x10\x00", True, None),
+    "4 GiB length": (b"\xff\xff\xff\xff", False, None),
+    "just over the limit": (struct.pack("=I", 1024 * 1024 + 1), False, None),
+    "garbage": (frame("garbage{"), False, None),
+    "array": (frame("[1, 2]"), False, None),
+    "string": (frame('"success"'), False, None),
+    "unknown type": (frame('{"type":"bogus"}'), False, None),
+    "empty payload": (frame(""), False, None),
+    "invalid UTF-8": (frame(b'{"type":"error","error_type":"error","description":"\xff\xfe"}'), False, None),
+    "control and bidi characters": (frame(error("a\x01b\u202ec\td\u0000e")), False, None),
+    "100 KB text": (frame(error("x" * 100_000)), False, None),
+    "number overflow": (frame('{"type":"success","x":1e400}'), False, None),
+    "prompt then an extra frame": (frame(PROMPT) + frame(SUCCESS), False, None),
+    "prompt then an unknown frame": (frame(PROMPT) + frame('{"type":"bogus"}'), False, None),
+    "prompt byte by byte": ("bytewise", False, None),
+    # greetd refusing the account itself: the screen asks again at once (hot loop), until paced.
+    "create_session refused": (frame(error("pam_acct_mgmt: account locked")), False, None),
+    "create_session refused always": (frame(error("pam_acct_mgmt: account locked")), False,
+                                      "refusal pacing in src/app"),
+}
+
+
+class ScriptedGreetd:
+    """Serves connections one after another; the first create_session meets the fault."""
+
+    def __init__(self, path, fault, always):
+        self.fault = fault
+        self.always = always
+        self.requests = []
+        self.lock = threading.Lock()
+        self.faulted = threading.Event()
+        self.faulting = True
+        self.prompted_after_fault = threading.Event()
+        self.started = threading.Event()
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(8)
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                try:
+                    self.serve_connection(connection)
+                except OSError:
+                    pass  # the greeter closed first; serve the next connection
+
+    def read_exactly(self, connection, size):
+        data = b""
+        while len(data) < size:
+            chunk = connection.recv(size - len(data))
+            if not chunk:
+                return None
+            data += chunk
+        return data
+
+    def serve_connection(self, connection):
+        while True:
+            head = self.read_exactly(connection, 4)
+            if head is None:
+                return
+            body = self.read_exactly(connection, struct.unpack("=I", head)[0])
+            if body is None:
+                return
+            request = json.loads(body)
+            with self.lock:
+                self.requests.append(request)
+            kind = request.get("type")
+            if kind == "create_session" and self.faulting:
+                self.faulted.set()
+                self.faulting = self.always
+                answer, hang_up, _ = self.fault
+                if answer == "bytewise":
+                    for byte in frame(PROMPT):
+                        connection.sendall(bytes([byte]))
+                        time.sleep(0.002)
+                    self.prompted_after_fault.set()
+                    continue
+                connection.sendall(answer)
+                if answer.startswith(frame(PROMPT)):
+                    self.prompted_after_fault.set()
+                if hang_up:
+                    return
+                continue
+            if kind == "create_session":
+                connection.sendall(frame(PROMPT))
+                self.prompted_after_fault.set()
+            elif kind == "post_auth_message_response":
+                right = request.get("response") == "right"
+                connection.sendall(frame(SUCCESS if right else error("pam_authenticate: AUTH_ERR")))
+            elif kind == "start_session":
+                self.started.set()
+                connection.sendall(frame(SUCCESS))
+            else:
+                connection.sendall(frame(SUCCESS))
+
+    def close(self):
+        self.listener.close()
+
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_memory_kb(pid):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    return 0
+
+
+def window_of(pid):
+    deadline = time.monotonic() + STEP_LIMIT
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^glimgate$"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    return None
+
+
+def run_case(name, fault, workdir):
+    """A list of what did not hold; empty when the case held."""
+    problems = []
+    sock = os.path.join(workdir, f"greetd-{abs(hash(name))}.sock")
+    greetd = ScriptedGreetd(sock, fault, name.endswith(" always"))
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "WAYLAND_"))}
+    env.update({"GREETD_SOCK": sock, "GLIMGATE_CONFIG": os.path.join(workdir, "glimgate.toml"),
+                "XDG_RUNTIME_DIR": workdir, "GSK_RENDERER": "cairo", "GLIMGATE_LOG": "debug", "NO_COLOR": "1"})
+    log = tempfile.TemporaryFile()
+    greeter = subprocess.Popen([GREETER], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        window = window_of(greeter.pid)
+        if window is None:
+            if greeter.poll() is not None and greeter.returncode == 1:
+                return ["display refused (Xvfb under load); not a verdict"]
+            return ["no window"]
+        if not greetd.faulted.wait(STEP_LIMIT):
+            return ["the greeter never asked greetd"]
+        time.sleep(0.5)  # the failure reaches the screen
+        before = cpu_seconds(greeter.pid)
+        time.sleep(CPU_WINDOW)
+        if greeter.poll() is not None:
+            return [f"ended on its own with status {greeter.returncode}"]
+        share = (cpu_seconds(greeter.pid) - before) / CPU_WINDOW
+        print(f"{name}: {share:.0%} of a core over {CPU_WINDOW:.0f} s, peak memory {peak_memory_kb(greeter.pid) // 1024} MiB")
+        if share > CPU_LIMIT:
+            problems.append(f"{share:.0%} of a core while showing the failure")
+        with greetd.lock:
+            asked = sum(1 for r in greetd.requests if r.get("type") == "create_session")
+        if greetd.always and asked > 2 + 2 * CPU_WINDOW:
+            problems.append(f"{asked} create_session requests within {CPU_WINDOW + 0.5:.1f} s of refusals")
+        greetd.faulting = False
+        if not greetd.prompted_after_fault.wait(STEP_LIMIT):
+            problems.append("greetd was not asked again after the fault")
+            return problems
+        # A stale frame left in the stream may cost the first answer (shown as an error); a person then
+        # types the password again at the next question, so a second attempt is allowed.
+        for attempt in range(2):
+            greetd.prompted_after_fault.clear()
+            time.sleep(0.3)
+            # No window manager on the test display: focus the window directly. Synthetic (sent) key
+            # events are ignored by GTK; XTEST input goes to the focused window.
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+            subprocess.run(["xdotool", "mousemove", "--window", window, "0", "0"], capture_output=True)
+            subprocess.run(["xdotool", "type", "--delay", "30", "right"], capture_output=True)
+            subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+            deadline = time.monotonic() + STEP_LIMIT
+            while time.monotonic() < deadline and not greetd.started.is_set():
+                if greetd.prompted_after_fault.wait(0.1):
+                    break
+            if greetd.started.wait(0.5):
+                break
+        if not greetd.started.is_set():
+            problems.append("no login afterwards (no start_session)")
+        memory = peak_memory_kb(greeter.pid) if greeter.poll() is None else 0
+        if memory > PEAK_MEMORY_LIMIT_KB:
+            problems.append(f"peak memory {memory // 1024} MiB")
+    finally:
+        if greeter.poll() is None:
+            greeter.terminate()
+        try:
+            greeter.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            greeter.kill()
+            greeter.wait()
+        greetd.close()
+        log.seek(0)
+        text = log.read().decode(errors="replace")
+        if problems:
+            print(f"--- greeter log for {name} (last lines) ---\n" + "\n".join(text.splitlines()[-15:]))
+        with greetd.lock:
+            creates = sum(1 for r in greetd.requests if r.get("type") == "create_session")
+        print(f"{name}: {creates} create_session requests; " + " ".join(r.get("type", "?") for r in greetd.requests))
+    return problems
+
+
+def main():
+    chosen = sys.argv[1:] or list(CASES)
+    failures = 0
+    with tempfile.TemporaryDirectory() as workdir:
+        sessions = os.path.join(workdir, "sessions")
+        os.mkdir(sessions)
+        with open(os.path.join(sessions, "test.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nName=Test\nExec=true\n")
+        with open(os.path.join(workdir, "glimgate.toml"), "w") as f:
+            f.write(f'[user]\nname = "alice"\n[sessions]\nwayland_dirs = ["{sessions}"]\n'
+                    f'xsessions_dirs = []\ndefault = "test"\n')
+        for name in chosen:
+            fault = CASES[name]
+            problems = run_case(name, fault, workdir)
+            known = fault[2]
+            if problems and known:
+                print(f"KNOWN  {name}: {'; '.join(problems)} (until: {known})")
+            elif problems:
+                failures += 1
+                print(f"FAIL   {name}: {'; '.join(problems)}")
+            else:
+                print(f"ok     {name}" + (f" (was known to fail until: {known})" if known else ""))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
