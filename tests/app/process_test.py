@@ -10,8 +10,9 @@ import tempfile
 import time
 import unittest
 
+from screen_support import start_demo_greetd
+
 GREETER = sys.argv.pop(1)
-DEMO_GREETD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "demo", "greetd_demo.py")
 ERROR_RED = "#ff6b6b"
 MARK = "#ff00ff"  # a colour the screen never shows
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
@@ -185,11 +186,7 @@ class ProcessTest(unittest.TestCase):
 
 
     def test_a_failed_login_stays_readable_on_a_card_that_stays(self):
-        socket_path = os.path.join(self.dir.name, "greetd.sock")
-        daemon = subprocess.Popen([sys.executable, DEMO_GREETD, socket_path, "--user", "demo", "--password", "demo"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(daemon.wait)
-        self.addCleanup(daemon.terminate)
+        socket_path = start_demo_greetd(self, self.dir.name)
         sessions = os.path.join(self.dir.name, "sessions")
         os.mkdir(sessions)
         with open(os.path.join(sessions, "demo.desktop"), "w") as f:
@@ -197,9 +194,6 @@ class ProcessTest(unittest.TestCase):
         config = os.path.join(self.dir.name, "fixed.toml")
         with open(config, "w") as f:
             f.write(f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n\n[user]\nname = "demo"\n')
-        deadline = time.monotonic() + 30
-        while not os.path.exists(socket_path) and time.monotonic() < deadline:
-            time.sleep(0.05)
         env = dict(self.env, GREETD_SOCK=socket_path, GLIMGATE_CONFIG=config, GLIMGATE_LOG="glimgate=debug",
                    NO_COLOR="1")
         greeter = Greeter(env)

@@ -11,14 +11,9 @@ import tempfile
 import time
 import unittest
 
+from screen_support import FullScreenGreeter, screen_size
+
 GREETER = sys.argv.pop(1)
-DISPLAY_FAILURE = "failed to initialise GTK"
-
-
-def screen_size():
-    width, height = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
-                                   check=True).stdout.split()
-    return int(width), int(height)
 
 
 def row_of_pixels(shot, x, y, count):
@@ -30,59 +25,6 @@ def row_of_pixels(shot, x, y, count):
         values = line.split("(", 1)[1].split(")", 1)[0].split(",")
         pixels.append(tuple(round(float(v)) for v in values[:3]))
     return pixels
-
-
-class Greeter:
-    """glimgate on the whole screen (there is no window manager to make it full-screen)."""
-
-    def __init__(self, env, directory):
-        self.directory = directory
-        for _ in range(3):
-            self.err = tempfile.TemporaryFile()
-            self.process = subprocess.Popen([GREETER], env=env, stdout=subprocess.DEVNULL, stderr=self.err)
-            window = self.wait_for_window()
-            if window:
-                width, height = screen_size()
-                subprocess.run(["xdotool", "windowmove", window, "0", "0", "windowsize", window,
-                                str(width), str(height)], check=True)
-                return
-            if DISPLAY_FAILURE not in self.stderr():
-                break  # not the display refusing a connection under load: report it
-        raise AssertionError(f"no glimgate window; status {self.process.poll()}, stderr: {self.stderr()}")
-
-    def wait_for_window(self, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and self.process.poll() is None:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
-                                    "^glimgate$"], capture_output=True, text=True).stdout.split()
-            if found:
-                return found[0]
-            time.sleep(0.05)
-        return None
-
-    def stderr(self):
-        self.err.seek(0)
-        return self.err.read().decode(errors="replace")
-
-    def screen_until(self, predicate, timeout=30):
-        """The first screenshot for which predicate(shot) holds, or the last one taken."""
-        shot = os.path.join(self.directory, "screen.png")
-        deadline = time.monotonic() + timeout
-        while True:
-            self.assert_alive()
-            subprocess.run(["import", "-window", "root", shot], check=True)
-            if predicate(shot) or time.monotonic() > deadline:
-                return shot
-            time.sleep(0.1)
-
-    def assert_alive(self):
-        if self.process.poll() is not None:
-            raise AssertionError(f"glimgate ended with status {self.process.returncode}: {self.stderr()}")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-        self.err.close()
 
 
 class WallpaperScreenTest(unittest.TestCase):
@@ -108,7 +50,7 @@ class WallpaperScreenTest(unittest.TestCase):
         config = os.path.join(self.dir.name, "glimgate.toml")
         with open(config, "w") as f:
             f.write(f"[background]\nmode = \"{mode}\"\npath = \"{path}\"\nken_burns = false\n")
-        greeter = Greeter(dict(env or self.env, GLIMGATE_CONFIG=config), self.dir.name)
+        greeter = FullScreenGreeter(GREETER, dict(env or self.env, GLIMGATE_CONFIG=config), self.dir.name)
         self.addCleanup(greeter.stop)
         return greeter
 
