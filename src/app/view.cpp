@@ -36,6 +36,12 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
     drop_down->set_focusable(true);
     drop_down->set_tooltip_text(label);
     gtk_accessible_update_property(GTK_ACCESSIBLE(drop_down->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+    // The button inside is what takes focus; unnamed, a screen reader announces its type name.
+    for (auto* child = drop_down->get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+        if (GTK_IS_TOGGLE_BUTTON(child->gobj())) {
+            gtk_accessible_update_property(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+        }
+    }
     return drop_down;
 }
 
@@ -48,6 +54,12 @@ void set_up_entry(Gtk::Entry& entry, bool user_list) {
     entry.set_sensitive(!user_list);
     entry.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
     entry.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
+    // The icon only decorates the entry; unnamed, a screen reader announces its type name.
+    for (auto* child = entry.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+        if (GTK_IS_IMAGE(child->gobj())) {
+            gtk_accessible_update_state(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+        }
+    }
 }
 
 }  // namespace
