@@ -4,13 +4,14 @@ the selected row included, with the built-in colours and with a light accent fro
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from screen_support import FullScreenGreeter, screen_size, start_demo_greetd
+from screen_support import FullScreenGreeter, screen_size, start_demo_greetd, start_headless_sway
 
 GREETER = sys.argv.pop(1)
 SESSIONS = ("Alpha", "Beta", "Gamma")
@@ -23,8 +24,8 @@ TEXT_CONTRAST = 2.0
 class Shot:
     """A screenshot of the whole screen as rows of (r, g, b)."""
 
-    def __init__(self, path, width, height):
-        subprocess.run(["import", "-window", "root", path], check=True)
+    def __init__(self, path, width, height, capture=("import", "-window", "root"), env=None):
+        subprocess.run([*capture, path], check=True, env=env)
         data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
         self.width, self.height, self.data = width, height, data
 
@@ -124,6 +125,18 @@ class DropdownScreenTest(unittest.TestCase):
     def shot(self, name):
         return Shot(os.path.join(self.dir.name, name), self.width, self.height)
 
+    def start_greeter(self):
+        greeter = FullScreenGreeter(GREETER, self.env, self.dir.name)
+        self.addCleanup(greeter.stop)
+        return greeter
+
+    def open_list(self, picker):
+        subprocess.run(["xdotool", "mousemove", str(self.width // 2), str(picker), "click", "1"], check=True)
+
+    def leave_list(self):
+        # The row under the pointer would be hovered; the pointer leaves so every row shows its resting state.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+
     def settled(self, greeter, name, timeout=30):
         """A screenshot taken once two in a row are alike: the card's entrance is over."""
         deadline = time.monotonic() + timeout
@@ -145,12 +158,11 @@ class DropdownScreenTest(unittest.TestCase):
         self.fail("no card on the screen")
 
     def open_list_lines(self, palette_name):
-        greeter = FullScreenGreeter(GREETER, self.env, self.dir.name)
-        self.addCleanup(greeter.stop)
+        greeter = self.start_greeter()
         closed = self.settled(greeter, "closed.png")
         # The session picker is the card's last row: 24 px of padding and half its height above the card's edge.
         picker = self.card_bottom(closed) - 46
-        subprocess.run(["xdotool", "mousemove", str(self.width // 2), str(picker), "click", "1"], check=True)
+        self.open_list(picker)
         # The picker and the entry above it change too (focus, hover); the list opens below them.
         skipped = range(0, picker + 24)
         deadline = time.monotonic() + 30
@@ -161,8 +173,7 @@ class DropdownScreenTest(unittest.TestCase):
             lines = text_lines(opened, box, skipped) if box else []
             if len(lines) >= len(SESSIONS) or time.monotonic() > deadline:
                 break
-        # The row under the pointer would be hovered; the pointer leaves so every row shows its resting state.
-        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        self.leave_list()
         opened = self.settled(greeter, palette_name + "-open.png")
         box = changed_box(closed, opened)
         self.assertIsNotNone(box, "the list did not open")
@@ -187,6 +198,67 @@ class DropdownScreenTest(unittest.TestCase):
         with open(os.path.join(self.cache, "wal", "colors.json"), "w") as f:
             json.dump({"special": {"background": "#f4efe6", "foreground": "#202020"}, "colors": colours}, f)
         self.check_rows("light")
+
+
+class WaylandProcess:
+    """glimgate on a Wayland output, returned once it has painted its first frame."""
+
+    def __init__(self, env, timeout=30):
+        self.err = tempfile.TemporaryFile()
+        self.out = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([GREETER], env=dict(env, GLIMGATE_LOG="glimgate=debug", NO_COLOR="1"),
+                                        stdout=self.out, stderr=self.err)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.assert_alive()
+            self.out.seek(0)
+            if b"first frame painted" in self.out.read():
+                return
+            time.sleep(0.05)
+        raise AssertionError("glimgate painted no frame")
+
+    def assert_alive(self):
+        if self.process.poll() is not None:
+            self.err.seek(0)
+            raise AssertionError(f"glimgate ended with status {self.process.returncode}: "
+                                 f"{self.err.read().decode(errors='replace')}")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.err.close()
+        self.out.close()
+
+
+class DropdownSwayTest(DropdownScreenTest):
+    """The same rows on a headless sway, captured with grim and opened from the keyboard (wtype)."""
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("sway") or not shutil.which("grim") or not shutil.which("wtype"):
+            self.skipTest("sway, grim or wtype is not installed")
+        self.width, self.height = 1280, 800
+        socket = start_headless_sway(self, self.dir.name,
+                                     f"output HEADLESS-1 resolution {self.width}x{self.height}\n")
+        self.env = {k: v for k, v in self.env.items() if not k.startswith(("DISPLAY", "GDK_"))}
+        self.env.update({"WAYLAND_DISPLAY": socket, "GDK_BACKEND": "wayland"})
+
+    def shot(self, name):
+        return Shot(os.path.join(self.dir.name, name), self.width, self.height, ("grim", "-o", "HEADLESS-1"),
+                    self.env)
+
+    def start_greeter(self):
+        greeter = WaylandProcess(self.env)
+        self.addCleanup(greeter.stop)
+        return greeter
+
+    def open_list(self, picker):
+        # The entry has the focus; the picker is next. The pause lets the compositor hand the new virtual
+        # keyboard's keymap to the window before the first key.
+        subprocess.run(["wtype", "-s", "400", "-k", "Tab", "-s", "200", "-k", "space"], env=self.env, check=True)
+
+    def leave_list(self):
+        pass
 
 
 if __name__ == "__main__":

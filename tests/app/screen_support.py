@@ -1,6 +1,7 @@
 """What the screen tests share: the screen's size, the greeter stretched over it, and the demo daemon."""
 
 import os
+import pwd
 import subprocess
 import sys
 import tempfile
@@ -82,3 +83,33 @@ def start_demo_greetd(test, directory):
     while not os.path.exists(socket_path) and time.monotonic() < deadline:
         time.sleep(0.05)
     return socket_path
+
+
+def start_headless_sway(test, directory, output_config):
+    """A headless sway (as "nobody" when this runs as root) ended with the test; its Wayland socket.
+    Skips the test when sway does not come up."""
+    os.chmod(directory, 0o755)
+    runtime = os.path.join(directory, "sway-runtime")
+    os.mkdir(runtime, 0o700)
+    config = os.path.join(directory, "sway.conf")
+    with open(config, "w") as f:
+        f.write(output_config)
+    os.chmod(config, 0o644)
+    command = ["sway", "-c", config]
+    if os.getuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
+        command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"] + command
+    sway = subprocess.Popen(command, env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime,
+                                          "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                                          "WLR_HEADLESS_OUTPUTS": "1", "WLR_LIBINPUT_NO_DEVICES": "1"},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    test.addCleanup(sway.wait, 10)
+    test.addCleanup(sway.terminate)
+    socket = os.path.join(runtime, "wayland-1")
+    deadline = time.monotonic() + 20
+    while not os.path.exists(socket):
+        if sway.poll() is not None or time.monotonic() > deadline:
+            test.skipTest("sway did not come up")
+        time.sleep(0.05)
+    return socket

@@ -3,7 +3,6 @@
 ImageMagick's import) and on a headless sway (grim), pixels sampled away from the card."""
 
 import os
-import pwd
 import shutil
 import subprocess
 import sys
@@ -11,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from screen_support import FullScreenGreeter, screen_size
+from screen_support import FullScreenGreeter, screen_size, start_headless_sway
 
 GREETER = sys.argv.pop(1)
 
@@ -123,30 +122,8 @@ class WallpaperSwayTest(unittest.TestCase):
             self.skipTest("sway or grim is not installed")
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
-        os.chmod(self.dir.name, 0o755)
-        runtime = os.path.join(self.dir.name, "sway-runtime")
-        os.mkdir(runtime, 0o700)
-        config = os.path.join(self.dir.name, "sway.conf")
-        with open(config, "w") as f:
-            f.write(f"output HEADLESS-1 resolution {self.WIDTH}x{self.HEIGHT} scale 2\n")
-        os.chmod(config, 0o644)
-        command = ["sway", "-c", config]
-        if os.getuid() == 0:
-            nobody = pwd.getpwnam("nobody")
-            os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
-            command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"] + command
-        self.sway = subprocess.Popen(command, env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime,
-                                                   "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
-                                                   "WLR_HEADLESS_OUTPUTS": "1", "WLR_LIBINPUT_NO_DEVICES": "1"},
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.sway.wait, 10)
-        self.addCleanup(self.sway.terminate)
-        self.socket = os.path.join(runtime, "wayland-1")
-        deadline = time.monotonic() + 20
-        while not os.path.exists(self.socket):
-            if self.sway.poll() is not None or time.monotonic() > deadline:
-                self.skipTest("sway did not come up")
-            time.sleep(0.05)
+        self.socket = start_headless_sway(self, self.dir.name,
+                                          f"output HEADLESS-1 resolution {self.WIDTH}x{self.HEIGHT} scale 2\n")
 
     def test_a_scale_2_output_shows_every_device_pixel_of_the_picture(self):
         columns = os.path.join(self.dir.name, "columns.png")
