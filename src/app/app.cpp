@@ -9,6 +9,8 @@
 #include <textutil/display.hpp>
 
 #include <algorithm>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace glimgate {
@@ -32,11 +34,8 @@ constexpr const char* phase_name(Phase phase) {
     return "?";
 }
 
-// Names only: a message's payload may be an answer typed into a secret prompt.
-constexpr const char* message_name(const AppMsg& msg) {
-    constexpr const char* names[] = {"ClockTick",      "Submit",       "Outcome",   "Error", "SessionStarted",
-                                     "SessionSelected", "UserSelected", "AutoStart", "Cancel"};
-    return names[msg.index()];
+constexpr std::string_view message_name(const AppMsg& msg) {
+    return std::visit([](const auto& m) { return std::decay_t<decltype(m)>::name; }, msg);
 }
 
 template <class... F>
@@ -82,7 +81,7 @@ App::~App() { reask_timer_.disconnect(); }
 
 void App::update(AppMsg msg) {
     const Phase before = phase_;
-    const char* name = message_name(msg);
+    const std::string_view name = message_name(msg);
     std::visit([this](const auto& m) { handle(m); }, msg);
     if (!std::holds_alternative<msg::ClockTick>(msg))
         spdlog::debug("login screen handled {}: {} -> {}", name, phase_name(before), phase_name(phase_));

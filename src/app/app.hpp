@@ -11,7 +11,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
 
 #include <sigc++/connection.h>
 
@@ -33,8 +32,6 @@ struct LoginWidgets {
     Gtk::Entry* entry = nullptr;
     Gtk::Box* card = nullptr;
     Gtk::Box* spinner = nullptr;
-    Gtk::Overlay* overlay = nullptr;
-    Gtk::Box* column = nullptr;
 };
 
 // Asking greetd again by itself after a failure: at once after an answer, then held back by
@@ -68,8 +65,6 @@ public:
 
     Phase phase() const { return phase_; }
     const std::string& username() const { return username_; }
-    std::size_t selected_user() const { return selected_user_; }
-    std::size_t selected_session() const { return selected_session_; }
     const LoginWidgets& widgets() const { return widgets_; }
     // True while an automatic re-ask is held back; the card then waits without a spinner.
     bool waiting_to_ask_again() const { return reask_timer_.connected(); }

@@ -15,6 +15,7 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stringlist.h>
 #include <spdlog/spdlog.h>
 
@@ -232,7 +233,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();
-    LoginWidgets widgets{clock_label, date_label, status_label, entry, card, spinner, overlay, column};
+    LoginWidgets widgets{clock_label, date_label, status_label, entry, card, spinner};
     auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
 
     clock_label->set_text(format_now(config.clock.format));
