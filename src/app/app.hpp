@@ -2,6 +2,7 @@
 // The login screen component: its model, and its reaction to every message.
 // Widgets are built by the view (view.hpp); from then on only update() changes them.
 
+#include "app/login_entry.hpp"
 #include "app/messages.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace glimgate {
+
+inline constexpr const char* no_session_text = "No session found: cannot log in";
 
 enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
 
@@ -90,7 +93,6 @@ private:
     void set_status(const std::string& text, bool error);
     void clear_status();
     void lock_entry();
-    void mask_entry(bool masked);
     void ask_again_automatically();
     void stop_waiting_to_ask_again();
     void sync_spinner();
@@ -102,6 +104,7 @@ private:
     std::string clock_format_;
     std::string date_format_;
     LoginWidgets widgets_;
+    LoginEntry entry_;
     runtime::QueueSender<greetd::Request> worker_tx_;
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
@@ -113,9 +116,6 @@ private:
     std::chrono::milliseconds next_reask_delay_{0};
     sigc::connection reask_timer_;
 };
-
-// The entry's placeholder and accessible name.
-void set_question(Gtk::Entry& entry, const Glib::ustring& question);
 
 // Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.
 void shake(Gtk::Widget& widget);

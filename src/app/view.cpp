@@ -23,8 +23,6 @@ namespace glimgate {
 
 namespace {
 
-constexpr const char* no_session_text = "No session found: cannot log in";
-
 Gtk::Box* make_box(Gtk::Orientation orientation, int spacing, std::initializer_list<const char*> classes) {
     auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
     for (const char* css_class : classes) box->add_css_class(css_class);
@@ -38,17 +36,6 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
     drop_down->set_tooltip_text(label);
     gtk_accessible_update_property(GTK_ACCESSIBLE(drop_down->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
     return drop_down;
-}
-
-void set_up_entry(Gtk::Entry& entry, bool user_list) {
-    set_question(entry, user_list ? "Password" : "Username");
-    entry.set_icon_from_icon_name(user_list ? "dialog-password-symbolic" : "avatar-default-symbolic",
-                                  Gtk::Entry::IconPosition::PRIMARY);
-    entry.set_visibility(!user_list);
-    if (user_list) entry.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
-    entry.set_sensitive(!user_list);
-    entry.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
-    entry.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
 }
 
 }  // namespace
@@ -102,7 +89,6 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->add_css_class("login-entry");
     entry->set_width_chars(24);
-    set_up_entry(*entry, !users.empty());
     entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
     auto entry_focus = Gtk::EventControllerFocus::create();
     // Tests that type into the screen wait for this rather than for time.
@@ -120,9 +106,6 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
 
     Gtk::Widget* session_row = nullptr;
     if (sessions.empty()) {
-        entry->set_sensitive(false);
-        status_label->set_text(no_session_text);
-        status_label->add_css_class("error");
         auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
         label->add_css_class("login-session");
         session_row = label;
