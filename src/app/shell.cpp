@@ -8,7 +8,7 @@
 #include "app/shell.hpp"
 
 #include "app/app.hpp"
-#include "app/view.hpp"
+#include "app/login_screen.hpp"
 #include "component/component.hpp"
 #include "runtime/runtime.hpp"
 

@@ -2,7 +2,7 @@
 // requests it queued for the worker.
 
 #include "app/app.hpp"
-#include "app/view.hpp"
+#include "app/login_screen.hpp"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
