@@ -42,3 +42,22 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
     EXPECT_LT(css.rfind(".login-user popover row:selected"), css.find("@keyframes"));
     EXPECT_FALSE(std::regex_search(css, std::regex(R"(\d+%\s*,\s*\d+%\s*\{)")));
 }
+
+namespace {
+
+std::string animation_of(const std::string& css, const std::string& selector) {
+    const auto rule = css.substr(css.find(selector + " {"));
+    const auto start = rule.find("animation: ") + std::string("animation: ").size();
+    return rule.substr(start, rule.find(';', start) - start);
+}
+
+}  // namespace
+
+// The shake must list the card's own animations unchanged, or a timing changed in one rule only
+// would replay the entrance at every shake.
+TEST(LoginCss, TheShakeStartsWithTheCardsAnimations) {
+    const auto css = login_css("");
+    const auto card = animation_of(css, ".login-card");
+    const auto shake = animation_of(css, ".login-card.shake");
+    EXPECT_EQ(shake.substr(0, card.size() + 1), card + ",") << shake;
+}
