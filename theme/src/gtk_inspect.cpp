@@ -1,6 +1,6 @@
 #include "gtk_state.hpp"
 #include "theme/detail/inspect.hpp"
-#include "window_theming.hpp"
+#include "gtk_window.hpp"
 
 namespace theme::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include <optional>
+#include "gtk_window.hpp"
 
 #include "gtk_css.hpp"
 #include "gtk_monitor.hpp"
@@ -7,7 +7,8 @@
 #include "theme/output.hpp"
 #include "theme/paths.hpp"
 #include "theme/stylesheet.hpp"
-#include "window_theming.hpp"
+
+#include <optional>
 
 namespace theme::detail {
 namespace {
