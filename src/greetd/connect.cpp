@@ -1,4 +1,5 @@
-#include "greetd/client.hpp"
+#include "greetd/connect.hpp"
+
 #include "greetd/os_error.hpp"
 
 #include <asio/redirect_error.hpp>

@@ -1,4 +1,5 @@
-#include "greetd/codec.hpp"
+#include "greetd/response_json.hpp"
+
 #include "greetd/json_error.hpp"
 
 #include <fmt/format.h>
