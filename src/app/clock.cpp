@@ -3,8 +3,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <locale.h>
-
+#include <clocale>
 #include <vector>
 
 namespace glimgate {
@@ -12,7 +11,7 @@ namespace glimgate {
 namespace {
 
 locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
     return locale;
 }
 

@@ -75,6 +75,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         session_row = label;
     } else {
         std::vector<Glib::ustring> names;
+        names.reserve(sessions.size());
         for (const auto& session : sessions) names.emplace_back(session.name);
         auto* drop_down = make_drop_down(names, "Session");
         drop_down->set_selected(static_cast<guint>(default_session));
@@ -103,6 +104,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
             user_row->append(*name);
         } else {
             std::vector<Glib::ustring> names;
+            names.reserve(users.size());
             for (const auto& user : users) names.emplace_back(user.display_name);
             auto* drop_down = make_drop_down(names, "User");
             drop_down->property_selected().signal_changed().connect(

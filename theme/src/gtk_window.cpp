@@ -150,7 +150,9 @@ void watch_surface_monitor(GtkWindow* window, const ExtraGenerator& generator) {
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(window));
     GdkSurface* surface = native != nullptr ? gtk_native_get_surface(native) : nullptr;
     if (surface == nullptr || g_object_get_qdata(G_OBJECT(surface), surface_hooked_quark()) != nullptr) return;
-    g_object_set_qdata(G_OBJECT(surface), surface_hooked_quark(), GINT_TO_POINTER(1));
+    // Any address other than null marks the surface as hooked.
+    static char hooked = 0;
+    g_object_set_qdata(G_OBJECT(surface), surface_hooked_quark(), &hooked);
     // The surface may outlive its window, so the window is held weakly.
     auto weak_window = std::make_shared<WeakObject>(window);
     connect_signal<GdkMonitor*>(surface, "enter-monitor", [weak_window, generator](GdkMonitor* monitor) {
@@ -178,7 +180,7 @@ void reload_output_theme(ThreadState& state, std::string_view stem) {
 
 namespace theme {
 
-void attach_window(Gtk::Window& window, std::shared_ptr<const WindowCssGenerator> extra) {
+void attach_window(Gtk::Window& window, const std::shared_ptr<const WindowCssGenerator>& extra) {
     using namespace detail;
     StateLease state;
     GtkWindow* handle = window.gobj();
