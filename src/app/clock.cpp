@@ -21,7 +21,7 @@ std::string format_local_time(std::string_view pattern, std::time_t when) {
     if (pattern.empty()) return {};
     std::tm local{};
     if (!localtime_r(&when, &local)) return std::string(pattern);
-    const std::string format(pattern);
+    std::string format(pattern);  // not const: returned as it is when nothing fits
     // strftime reports 0 both for "did not fit" and for an empty result; grow a
     // few times, then give up and show the pattern itself.
     for (std::size_t size = 64 + format.size() * 4; size <= 65536; size *= 4) {
