@@ -2,11 +2,11 @@
 
 #include "app/clock.hpp"
 #include "app/widget_ref.hpp"
+#include <textutil/display.hpp>
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
-#include <textutil/display.hpp>
 
 #include <algorithm>
 #include <string_view>
@@ -250,7 +250,8 @@ void App::set_status(const std::string& text, bool error) {
     auto& label = *widgets_.status_label;
     label.set_text(textutil::displayable(text, max_status_characters, true));
     // An empty label would be announced by its type name.
-    if (text.empty()) gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
+    if (text.empty())
+        gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
     if (error) label.add_css_class("error");
     else label.remove_css_class("error");
 }

@@ -12,7 +12,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-
 #include <sigc++/connection.h>
 
 #include <chrono>

@@ -3,6 +3,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+
 #include <clocale>
 #include <vector>
 
@@ -32,9 +33,7 @@ std::string format_local_time(std::string_view pattern, std::time_t when) {
     return format;
 }
 
-std::string format_now(std::string_view pattern) {
-    return format_local_time(pattern, std::time(nullptr));
-}
+std::string format_now(std::string_view pattern) { return format_local_time(pattern, std::time(nullptr)); }
 
 asio::awaitable<void> run_clock_ticker(component::Sender<AppMsg> app, std::chrono::milliseconds period) {
     asio::steady_timer timer(co_await asio::this_coro::executor);

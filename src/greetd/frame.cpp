@@ -8,10 +8,10 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
+#include <string.h>  // explicit_bzero
 
 #include <array>
 #include <cstring>
-#include <string.h>  // explicit_bzero
 
 namespace glimgate::greetd {
 

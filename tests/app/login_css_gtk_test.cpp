@@ -2,11 +2,11 @@
 // rejected rule silently loses its look.
 
 #include "app/login_css.hpp"
-
-#include <gtest/gtest.h>
 #include <theme/detail/inspect.hpp>
 #include <theme/palette.hpp>
 #include <theme/stylesheet.hpp>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -28,8 +28,8 @@ TEST(LoginCssInGtk, RawTextParsesAfterTheColourDefinitions) {
 }
 
 TEST(LoginCssInGtk, TheRestingCardRuleParsesAndKeepsTheEntrance) {
-    const auto css = theme::base_stylesheet(theme::builtin_palette()) + glimgate::login_css("Varela Round") +
-                     std::string(glimgate::card_breathes_once_css);
+    const auto css = theme::base_stylesheet(theme::builtin_palette()) + glimgate::login_css("Varela Round")
+                     + std::string(glimgate::card_breathes_once_css);
     EXPECT_EQ(css_parsing_errors(css), std::vector<std::string>{});
     // It changes only how often the animations run, so the entrance stays as the stylesheet writes it.
     EXPECT_NE(glimgate::card_breathes_once_css.find("animation-iteration-count: 1;"), std::string::npos);

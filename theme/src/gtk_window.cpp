@@ -78,13 +78,12 @@ void ensure_output_themes_monitor(ThreadState& state) {
 void observe_children(GtkWindow* window, WindowRecord& record) {
     record.children.reset(gtk_widget_observe_children(GTK_WIDGET(window)));
     auto weak_window = std::make_shared<WeakObject>(window);
-    connect_signal<guint, guint, guint>(record.children.get(), "items-changed",
-                                        [weak_window](guint, guint, guint) {
-                                            const auto window = weak_window->lock<GtkWindow>();
-                                            if (!window) return;
-                                            StateLease state;
-                                            apply_record_providers(*state, window.get());
-                                        });
+    connect_signal<guint, guint, guint>(record.children.get(), "items-changed", [weak_window](guint, guint, guint) {
+        const auto window = weak_window->lock<GtkWindow>();
+        if (!window) return;
+        StateLease state;
+        apply_record_providers(*state, window.get());
+    });
 }
 
 }  // namespace
@@ -94,8 +93,8 @@ void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string
     if (unchanged == Unchanged::skip) {
         // Parsing both stylesheets again restyles every widget for identical rules.
         const auto found = state.windows.registry.find(window);
-        if (found != state.windows.registry.end() && found->second.output_name == output_name &&
-            found->second.generator == generator)
+        if (found != state.windows.registry.end() && found->second.output_name == output_name
+            && found->second.generator == generator)
             return;
     }
     const Palette palette = output_palette(output_name);
@@ -135,8 +134,7 @@ void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string
     ensure_map_hook(state, window);
 }
 
-void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator,
-                          Unchanged unchanged) {
+void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator, Unchanged unchanged) {
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(window));
     GdkSurface* surface = native != nullptr ? gtk_native_get_surface(native) : nullptr;
     if (surface == nullptr) return;

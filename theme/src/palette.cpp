@@ -70,9 +70,7 @@ float relative_luminance(std::string_view color) {
     return weighted_r + weighted_g + weighted_b;
 }
 
-std::string_view ink_for(std::string_view color) {
-    return relative_luminance(color) > 0.179f ? dark_ink : light_ink;
-}
+std::string_view ink_for(std::string_view color) { return relative_luminance(color) > 0.179f ? dark_ink : light_ink; }
 
 ColorTable color_table(const Palette& p) {
     return {

@@ -1,9 +1,9 @@
 #include "wal_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "theme/paths.hpp"
 #include <textutil/text.hpp>
 
-#include "theme/paths.hpp"
+#include <nlohmann/json.hpp>
 
 namespace theme::detail {
 namespace {
@@ -51,9 +51,7 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     int depth_ = 0;
@@ -134,9 +132,7 @@ bool nesting_within_limit(std::string_view text) {
     }
 }
 
-bool starts_with_byte_order_mark(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF");
-}
+bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
 
 std::optional<ColorMap> parse_wal_colors(std::string_view text) {
     if (starts_with_byte_order_mark(text)) return std::nullopt;

@@ -1,13 +1,13 @@
 #pragma once
 // Strict reading of the pywal "colors.json" document.
 
+#include "theme/palette.hpp"
+
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "theme/palette.hpp"
 
 namespace theme::detail {
 

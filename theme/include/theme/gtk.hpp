@@ -3,15 +3,15 @@
 // the desktop's theme tooling rewrites its files. Every function must be called
 // on the GTK main thread after GTK is initialised; state is kept per thread.
 
+#include "theme/palette.hpp"
+
+#include <gtkmm/window.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <gtkmm/window.h>
-
-#include "theme/palette.hpp"
 
 namespace theme {
 
