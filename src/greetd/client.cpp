@@ -2,7 +2,7 @@
 
 #include "greetd/frame.hpp"
 
-#include <string.h>  // explicit_bzero
+#include <string.h>  // NOLINT(modernize-deprecated-headers): explicit_bzero is a glibc function, declared only here
 
 namespace glimgate::greetd {
 
