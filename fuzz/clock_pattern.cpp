@@ -1,6 +1,5 @@
 #include "app/clock.hpp"
 #include "property.hpp"
-
 #include <textutil/text.hpp>
 
 using glimgate_fuzz::require;

@@ -1,6 +1,5 @@
 #include "config/load.hpp"
 #include "property.hpp"
-
 #include <textutil/text.hpp>
 
 using namespace glimgate::config;

@@ -1,4 +1,5 @@
 #include "discovery/desktop_entry.hpp"
+
 #include "discovery/exec_line.hpp"
 #include "property.hpp"
 

@@ -1,6 +1,5 @@
 #include "greetd/codec.hpp"
 #include "property.hpp"
-
 #include <textutil/text.hpp>
 
 using namespace glimgate::greetd;

@@ -1,8 +1,8 @@
 #include "app/login_css.hpp"
 #include "property.hpp"
+#include <textutil/text.hpp>
 
 #include <gtk/gtk.h>
-#include <textutil/text.hpp>
 
 using glimgate_fuzz::require;
 

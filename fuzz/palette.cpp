@@ -1,9 +1,10 @@
-#include "theme/output.hpp"
 #include "theme/palette.hpp"
+
 #include "property.hpp"
+#include "theme/output.hpp"
+#include <textutil/text.hpp>
 
 #include <nlohmann/json.hpp>
-#include <textutil/text.hpp>
 
 #include <array>
 
@@ -18,8 +19,8 @@ std::array<const std::string*, 6> hues(const theme::Palette& palette) {
 // Each hue is the built-in one or, for a document read in full by the plain reader, the document's own text.
 void check_against_document(const theme::Palette& palette, std::string_view text) {
     const auto builtin = theme::builtin_palette();
-    require(palette.bg == builtin.bg && palette.fg == builtin.fg && palette.surface == builtin.surface &&
-                palette.overlay == builtin.overlay,
+    require(palette.bg == builtin.bg && palette.fg == builtin.fg && palette.surface == builtin.surface
+                && palette.overlay == builtin.overlay,
             "neutral colours are never read from a file");
     const auto document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
     const auto names = std::array{"color1", "color2", "color3", "color4", "color5", "color6"};

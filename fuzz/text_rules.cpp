@@ -1,5 +1,4 @@
 #include "property.hpp"
-
 #include <textutil/text.hpp>
 
 using glimgate_fuzz::require;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
                                  std::printf("first frame painted (monotonic %lld us)\n",
                                              static_cast<long long>(g_get_monotonic_time()));
                                  std::fflush(stdout);
-                                 g_signal_handlers_disconnect_matched(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+                                 g_signal_handlers_disconnect_matched(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                                      nullptr, nullptr);
                              }),
                              nullptr);
         });

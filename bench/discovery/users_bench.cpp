@@ -1,5 +1,7 @@
 // Times discover_users on a 100,000-line password file written to a temporary folder.
 
+#include "discovery/users.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "discovery/users.hpp"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +29,8 @@ int main() {
         for (int i = 0; i < lines; ++i) {
             const unsigned uid = static_cast<unsigned>((i * 7919) % 70000);
             const char* shell = i % 3 == 0 ? "/usr/sbin/nologin" : "/bin/bash";
-            out << "user" << (i % 90'000) << ":x:" << uid << ":" << uid << ":User Number " << i
-                << ",Room " << i % 100 << ",,:/home/user" << i << ":" << shell << "\n";
+            out << "user" << (i % 90'000) << ":x:" << uid << ":" << uid << ":User Number " << i << ",Room " << i % 100
+                << ",,:/home/user" << i << ":" << shell << "\n";
         }
     }
     std::ofstream(login_defs) << "UID_MIN 1000\nUID_MAX 60000\n";

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_timeout_add_seconds(
-        static_cast<guint>(seconds), [](gpointer data) {
+        static_cast<guint>(seconds),
+        [](gpointer data) {
             g_main_loop_quit(static_cast<GMainLoop*>(data));
             return G_SOURCE_REMOVE;
         },

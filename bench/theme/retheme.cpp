@@ -4,7 +4,17 @@
 // tree walked again). Also the time until the next frame is painted with the
 // new colours. Run on a display, e.g. under xvfb-run.
 
+#include "theme/detail/inspect.hpp"
+#include "theme/gtk.hpp"
+
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/init.h>
+#include <gtkmm/label.h>
+#include <gtkmm/switch.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,17 +25,6 @@
 #include <numeric>
 #include <string>
 #include <vector>
-
-#include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/init.h>
-#include <gtkmm/label.h>
-#include <gtkmm/switch.h>
-#include <gtkmm/window.h>
-
-#include "theme/detail/inspect.hpp"
-#include "theme/gtk.hpp"
 
 namespace {
 
@@ -70,8 +69,8 @@ struct Figures {
 double until_painted(GtkWidget* window, const auto& retheme) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
     bool painted = false;
-    const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }),
-                                                    &painted);
+    const gulong handler =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
     const auto start = Clock::now();
     retheme();
     gtk_widget_queue_draw(window);
@@ -114,10 +113,11 @@ int main() {
     window.set_child(*list);
 
     const auto extra = std::make_shared<const theme::WindowCssGenerator>([](const theme::Palette&) {
-        return std::string(".login-card { background-color: alpha(@surface, 0.85); color: @on-surface; }\n"
-                           ".login-entry { border-color: @overlay; caret-color: @accent; }\n"
-                           ".login-rule { background-color: @accent; min-height: 3px; }\n"
-                           ".login-status.error { color: #ff6b6b; }\n");
+        return std::string(
+            ".login-card { background-color: alpha(@surface, 0.85); color: @on-surface; }\n"
+            ".login-entry { border-color: @overlay; caret-color: @accent; }\n"
+            ".login-rule { background-color: @accent; min-height: 3px; }\n"
+            ".login-status.error { color: #ff6b6b; }\n");
     });
     theme::install_theme();
     theme::attach_window(window, extra);
@@ -130,7 +130,8 @@ int main() {
     }
     const std::string output = record->output_name;
     GtkWidget* handle = GTK_WIDGET(window.gobj());
-    std::printf("window of %d widgets on output \"%s\", %d rounds each\n", count_widgets(handle), output.c_str(), rounds);
+    std::printf("window of %d widgets on output \"%s\", %d rounds each\n", count_widgets(handle), output.c_str(),
+                rounds);
 
     Figures reload;
     Figures reattach;

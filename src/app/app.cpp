@@ -2,13 +2,15 @@
 
 #include "app/clock.hpp"
 #include "app/widget_ref.hpp"
+#include <textutil/display.hpp>
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
-#include <textutil/display.hpp>
 
 #include <algorithm>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace glimgate {
@@ -32,11 +34,8 @@ constexpr const char* phase_name(Phase phase) {
     return "?";
 }
 
-// Names only: a message's payload may be an answer typed into a secret prompt.
-constexpr const char* message_name(const AppMsg& msg) {
-    constexpr const char* names[] = {"ClockTick",      "Submit",       "Outcome",   "Error", "SessionStarted",
-                                     "SessionSelected", "UserSelected", "AutoStart", "Cancel"};
-    return names[msg.index()];
+constexpr std::string_view message_name(const AppMsg& msg) {
+    return std::visit([](const auto& m) { return std::decay_t<decltype(m)>::name; }, msg);
 }
 
 template <class... F>
@@ -47,13 +46,6 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
-
-void set_question(Gtk::Entry& entry, const Glib::ustring& question) {
-    entry.set_placeholder_text(question);
-    // Without a name of its own the entry is announced by its type name.
-    gtk_accessible_update_property(GTK_ACCESSIBLE(entry.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   question.empty() ? "Answer" : question.c_str(), -1);
-}
 
 void shake(Gtk::Widget& widget) {
     widget.remove_css_class("shake");
@@ -72,17 +64,22 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       clock_format_(std::move(settings.clock_format)),
       date_format_(std::move(settings.date_format)),
       widgets_(widgets),
+      entry_(*widgets.entry),
       worker_tx_(std::move(worker_tx)),
       selected_session_(settings.selected_session),
       phase_(users_.empty() ? Phase::Idle : Phase::Busy),
       on_session_started_(std::move(settings.on_session_started)),
-      reask_delays_(settings.reask_delays) {}
+      reask_delays_(settings.reask_delays) {
+    if (users_.empty()) entry_.ask_username(!sessions_.empty());
+    else entry_.await_password(false);
+    if (sessions_.empty()) set_status(no_session_text, true);
+}
 
 App::~App() { reask_timer_.disconnect(); }
 
 void App::update(AppMsg msg) {
     const Phase before = phase_;
-    const char* name = message_name(msg);
+    const std::string_view name = message_name(msg);
     std::visit([this](const auto& m) { handle(m); }, msg);
     if (!std::holds_alternative<msg::ClockTick>(msg))
         spdlog::debug("login screen handled {}: {} -> {}", name, phase_name(before), phase_name(phase_));
@@ -118,7 +115,7 @@ void App::handle(const msg::Submit&) {
         return;
     }
     if (sessions_.empty()) {
-        fail("No session found: cannot log in");
+        fail(no_session_text);
         return;
     }
     if (text.empty()) return;
@@ -165,7 +162,7 @@ void App::on_success() {
     }
     auto start = discovery::session_start_request(sessions_[selected_session_]);
     set_status(starting_text, false);
-    widgets_.entry->set_sensitive(false);
+    entry_.close();
     phase_ = Phase::Starting;
     send_to_worker(greetd::request::StartSession{std::move(start.cmd), std::move(start.env)});
 }
@@ -202,9 +199,7 @@ void App::handle(const msg::UserSelected& selected) {
     stop_waiting_to_ask_again();
     answer_typed_ahead_ = false;
     clear_status();
-    widgets_.entry->set_text("");
-    widgets_.entry->set_sensitive(false);
-    set_question(*widgets_.entry, "Password");
+    entry_.await_password(false);
     phase_ = Phase::Busy;
     worker_tx_.send(greetd::request::CancelSession{});  // a gone worker is reported by the next send
     send_to_worker(greetd::request::CreateSession{username_});
@@ -229,7 +224,7 @@ void App::handle(const msg::Cancel&) {
             next_reask_delay_ = std::chrono::milliseconds(0);
             reset();
             return;
-        case Phase::Idle: widgets_.entry->set_text(""); return;
+        case Phase::Idle: entry_.clear(); return;
         case Phase::Starting: return;
     }
 }
@@ -255,7 +250,8 @@ void App::set_status(const std::string& text, bool error) {
     auto& label = *widgets_.status_label;
     label.set_text(textutil::displayable(text, max_status_characters, true));
     // An empty label would be announced by its type name.
-    if (text.empty()) gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
+    if (text.empty())
+        gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
     if (error) label.add_css_class("error");
     else label.remove_css_class("error");
 }
@@ -267,8 +263,7 @@ void App::clear_status() {
 
 void App::lock_entry() {
     answer_typed_ahead_ = false;
-    widgets_.entry->set_text("");
-    widgets_.entry->set_sensitive(false);
+    entry_.lock();
     phase_ = Phase::Busy;
 }
 
@@ -277,42 +272,29 @@ void App::show_prompt(const std::string& text, bool visible) {
     status_sticky_ = false;
     stop_waiting_to_ask_again();
     answer_typed_ahead_ = false;
-    auto& entry = *widgets_.entry;
-    // A text typed ahead into the masked entry is dropped with its buffer before a visible question shows it.
-    mask_entry(!visible);
-    set_question(entry, textutil::displayable(text, max_prompt_characters, false));
-    entry.set_icon_from_icon_name("dialog-password-symbolic", Gtk::Entry::IconPosition::PRIMARY);
-    entry.set_sensitive(true);
-    entry.grab_focus();
+    entry_.ask(textutil::displayable(text, max_prompt_characters, false), visible);
+    widgets_.entry->grab_focus();
     phase_ = Phase::Prompting;
 }
 
 void App::reset() {
-    auto& entry = *widgets_.entry;
-    entry.set_text("");
-    mask_entry(false);
     status_sticky_ = false;
     const bool cancel_sent = worker_tx_.send(greetd::request::CancelSession{});
     if (!cancel_sent) set_status(cannot_reach_text, true);
     if (users_.empty()) {
-        set_question(entry, "Username");
-        entry.set_icon_from_icon_name("avatar-default-symbolic", Gtk::Entry::IconPosition::PRIMARY);
-        entry.set_sensitive(!sessions_.empty());
+        entry_.ask_username(!sessions_.empty());
         phase_ = Phase::Idle;
         username_.clear();
-        if (!sessions_.empty()) entry.grab_focus();
+        if (!sessions_.empty()) widgets_.entry->grab_focus();
         return;
     }
-    mask_entry(true);
-    set_question(entry, "Password");
-    entry.set_icon_from_icon_name("dialog-password-symbolic", Gtk::Entry::IconPosition::PRIMARY);
     phase_ = Phase::Busy;
     answer_typed_ahead_ = false;
     // Keys a fast typist presses before greetd's next question arrives are kept for it.
     const bool asks_again = cancel_sent && !sessions_.empty();
-    entry.set_sensitive(asks_again);
+    entry_.await_password(asks_again);
     if (asks_again) {
-        entry.grab_focus();
+        widgets_.entry->grab_focus();
         ask_again_automatically();
     }
 }
@@ -339,15 +321,5 @@ void App::ask_again_automatically() {
 }
 
 void App::stop_waiting_to_ask_again() { reask_timer_.disconnect(); }
-
-// A masked answer lives in GTK's password buffer: locked memory, wiped when freed.
-void App::mask_entry(bool masked) {
-    auto& entry = *widgets_.entry;
-    entry.set_visibility(!masked);
-    const bool holds_secret = GTK_IS_PASSWORD_ENTRY_BUFFER(entry.get_buffer()->gobj());
-    if (masked == holds_secret) return;
-    if (masked) entry.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
-    else entry.set_buffer(Gtk::EntryBuffer::create());
-}
 
 }  // namespace glimgate

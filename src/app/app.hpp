@@ -2,6 +2,7 @@
 // The login screen component: its model, and its reaction to every message.
 // Widgets are built by the view (view.hpp); from then on only update() changes them.
 
+#include "app/login_entry.hpp"
 #include "app/messages.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
@@ -11,8 +12,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
-
 #include <sigc++/connection.h>
 
 #include <chrono>
@@ -22,6 +21,8 @@
 #include <vector>
 
 namespace glimgate {
+
+inline constexpr const char* no_session_text = "No session found: cannot log in";
 
 enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
 
@@ -33,8 +34,6 @@ struct LoginWidgets {
     Gtk::Entry* entry = nullptr;
     Gtk::Box* card = nullptr;
     Gtk::Box* spinner = nullptr;
-    Gtk::Overlay* overlay = nullptr;
-    Gtk::Box* column = nullptr;
 };
 
 // Asking greetd again by itself after a failure: at once after an answer, then held back by
@@ -68,8 +67,6 @@ public:
 
     Phase phase() const { return phase_; }
     const std::string& username() const { return username_; }
-    std::size_t selected_user() const { return selected_user_; }
-    std::size_t selected_session() const { return selected_session_; }
     const LoginWidgets& widgets() const { return widgets_; }
     // True while an automatic re-ask is held back; the card then waits without a spinner.
     bool waiting_to_ask_again() const { return reask_timer_.connected(); }
@@ -95,7 +92,6 @@ private:
     void set_status(const std::string& text, bool error);
     void clear_status();
     void lock_entry();
-    void mask_entry(bool masked);
     void ask_again_automatically();
     void stop_waiting_to_ask_again();
     void sync_spinner();
@@ -107,6 +103,7 @@ private:
     std::string clock_format_;
     std::string date_format_;
     LoginWidgets widgets_;
+    LoginEntry entry_;
     runtime::QueueSender<greetd::Request> worker_tx_;
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
@@ -118,9 +115,6 @@ private:
     std::chrono::milliseconds next_reask_delay_{0};
     sigc::connection reask_timer_;
 };
-
-// The entry's placeholder and accessible name.
-void set_question(Gtk::Entry& entry, const Glib::ustring& question);
 
 // Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.
 void shake(Gtk::Widget& widget);

@@ -3,8 +3,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <locale.h>
 
+#include <clocale>
 #include <vector>
 
 namespace glimgate {
@@ -12,7 +12,7 @@ namespace glimgate {
 namespace {
 
 locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
     return locale;
 }
 
@@ -22,7 +22,7 @@ std::string format_local_time(std::string_view pattern, std::time_t when) {
     if (pattern.empty()) return {};
     std::tm local{};
     if (!localtime_r(&when, &local)) return std::string(pattern);
-    const std::string format(pattern);
+    std::string format(pattern);  // not const: returned as it is when nothing fits
     // strftime reports 0 both for "did not fit" and for an empty result; grow a
     // few times, then give up and show the pattern itself.
     for (std::size_t size = 64 + format.size() * 4; size <= 65536; size *= 4) {
@@ -33,9 +33,7 @@ std::string format_local_time(std::string_view pattern, std::time_t when) {
     return format;
 }
 
-std::string format_now(std::string_view pattern) {
-    return format_local_time(pattern, std::time(nullptr));
-}
+std::string format_now(std::string_view pattern) { return format_local_time(pattern, std::time(nullptr)); }
 
 asio::awaitable<void> run_clock_ticker(component::Sender<AppMsg> app, std::chrono::milliseconds period) {
     asio::steady_timer timer(co_await asio::this_coro::executor);

@@ -1,6 +1,6 @@
 #pragma once
-// The login screen's own stylesheet: card, entry, clock, rule, rows, and the
-// entrance, breathing, shake and spinner animations. Colours are palette
+// The login screen's own stylesheet (login.css, compiled in as a resource): card, entry, clock,
+// rule, rows, and the entrance, breathing, shake and spinner animations. Colours are palette
 // references ("@accent"), so one text works with any palette.
 
 #include <string>
@@ -8,12 +8,14 @@
 
 namespace glimgate {
 
+// The stylesheet with `font_family` on the window rule. Needs no display.
 std::string login_css(std::string_view font_family);
 
 // Appended when rendering without a GPU: the card breathes once after its
 // entrance and then rests on its static shadow. Every animated frame repaints the
 // window on the CPU there, so an endless breath would keep a core half busy at an
-// idle login screen.
+// idle login screen. Only the iteration count changes; the animations stay as
+// login.css writes them.
 extern const std::string_view card_breathes_once_css;
 
 }  // namespace glimgate

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace glimgate {
@@ -22,25 +23,41 @@ struct AuthSuccess {
 using AuthOutcome = std::variant<AuthSuccess, AuthPrompt>;
 
 namespace msg {
-struct ClockTick {};
-struct Submit {};
+// Each message carries its name for the debug log: only the name, as a payload may be an answer
+// typed into a secret prompt.
+struct ClockTick {
+    static constexpr std::string_view name = "ClockTick";
+};
+struct Submit {
+    static constexpr std::string_view name = "Submit";
+};
 struct Outcome {
+    static constexpr std::string_view name = "Outcome";
     AuthOutcome outcome;
 };
 struct Error {
+    static constexpr std::string_view name = "Error";
     std::string text;
     // False for the worker's own connection attempt at start, which no request of the screen asked for.
     bool answers_request = true;
 };
-struct SessionStarted {};
+struct SessionStarted {
+    static constexpr std::string_view name = "SessionStarted";
+};
 struct SessionSelected {
+    static constexpr std::string_view name = "SessionSelected";
     std::uint32_t position;
 };
 struct UserSelected {
+    static constexpr std::string_view name = "UserSelected";
     std::uint32_t position;
 };
-struct AutoStart {};
-struct Cancel {};
+struct AutoStart {
+    static constexpr std::string_view name = "AutoStart";
+};
+struct Cancel {
+    static constexpr std::string_view name = "Cancel";
+};
 }  // namespace msg
 
 using AppMsg = std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted,

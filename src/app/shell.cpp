@@ -8,13 +8,13 @@
 #include "app/shell.hpp"
 
 #include "app/app.hpp"
-#include "app/view.hpp"
+#include "app/login_screen.hpp"
 #include "component/component.hpp"
 #include "runtime/runtime.hpp"
 
+#include <gdkmm/frameclock.h>
 #include <glib.h>
 #include <gtk/gtk.h>
-#include <gdkmm/frameclock.h>
 #include <gtkmm/applicationwindow.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -77,7 +77,8 @@ void prefer_cairo_renderer_without_gpu() {
     const char* renderer = std::getenv("GSK_RENDERER");
     if (renderer != nullptr && std::string_view(renderer) == "cairo") {
         const char* debug = std::getenv("GDK_DEBUG");
-        const std::string flags = debug != nullptr && *debug != '\0' ? std::string(debug) + ",gl-disable" : "gl-disable";
+        const std::string flags =
+            debug != nullptr && *debug != '\0' ? std::string(debug) + ",gl-disable" : "gl-disable";
         g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
     }
 }

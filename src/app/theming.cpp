@@ -3,7 +3,6 @@
 #include "app/login_css.hpp"
 #include "app/shell.hpp"
 #include "config/load.hpp"
-
 #include <theme/gtk.hpp>
 
 #include <memory>

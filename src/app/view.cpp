@@ -1,28 +1,20 @@
 #include "app/view.hpp"
 
 #include "app/clock.hpp"
-#include "app/shell.hpp"
-#include "app/theming.hpp"
 #include "app/wallpaper.hpp"
-#include "config/load.hpp"
-#include "discovery/sessions.hpp"
-#include "discovery/users.hpp"
-#include "greetd/worker.hpp"
-#include "runtime/runtime.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stringlist.h>
 #include <spdlog/spdlog.h>
 
 namespace glimgate {
 
 namespace {
-
-constexpr const char* no_session_text = "No session found: cannot log in";
 
 Gtk::Box* make_box(Gtk::Orientation orientation, int spacing, std::initializer_list<const char*> classes) {
     auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
@@ -45,59 +37,13 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
     return drop_down;
 }
 
-void set_up_entry(Gtk::Entry& entry, bool user_list) {
-    set_question(entry, user_list ? "Password" : "Username");
-    entry.set_icon_from_icon_name(user_list ? "dialog-password-symbolic" : "avatar-default-symbolic",
-                                  Gtk::Entry::IconPosition::PRIMARY);
-    entry.set_visibility(!user_list);
-    if (user_list) entry.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
-    entry.set_sensitive(!user_list);
-    entry.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
-    entry.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
-    // The icon only decorates the entry; unnamed, a screen reader announces its type name.
-    for (auto* child = entry.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
-        if (GTK_IS_IMAGE(child->gobj())) {
-            gtk_accessible_update_state(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-        }
-    }
-}
-
 }  // namespace
 
-LoginInputs load_login_inputs() {
-    LoginInputs inputs;
-    inputs.config = config::load_config(config::resolve_config_path());
-    // Decodes while GTK builds, styles and lays out the screen; joined at the first draw.
-    inputs.wallpaper = PendingWallpaper::start(inputs.config.background, largest_monitor_pixels());
-    inputs.sessions = discovery::discover_sessions(inputs.config.sessions);
-    inputs.users = discovery::discover_users(inputs.config.user);
-    return inputs;
-}
-
-LoginServices shipped_services() {
-    LoginServices services;
-    services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
-        runtime::spawn(greetd::run_worker(std::move(requests), std::move(app)));
-    };
-    services.apply_theme = apply_login_theme;
-    services.start_clock = [](component::Sender<AppMsg> app) { runtime::spawn(run_clock_ticker(std::move(app))); };
-    services.on_session_started = exit_after_session_started;
-    return services;
-}
-
-std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
-                                        LoginServices services) {
-    window.fullscreen();
+LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
+                              std::size_t default_session) {
     const auto& config = inputs.config;
     const auto& sessions = inputs.sessions;
     const auto& users = inputs.users;
-    const std::size_t default_session = discovery::default_session_index(sessions, config.sessions.default_id);
-
-    if (config.background.blur) {
-        spdlog::warn(
-            "background.blur is not implemented yet (planned v2 feature, needs a wlr-screencopy capture); showing the "
-            "configured background unblurred");
-    }
 
     auto* clock_label = Gtk::make_managed<Gtk::Label>();
     clock_label->add_css_class("login-clock");
@@ -113,7 +59,6 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->add_css_class("login-entry");
     entry->set_width_chars(24);
-    set_up_entry(*entry, !users.empty());
     entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
     auto entry_focus = Gtk::EventControllerFocus::create();
     // Tests that type into the screen wait for this rather than for time.
@@ -131,14 +76,12 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
 
     Gtk::Widget* session_row = nullptr;
     if (sessions.empty()) {
-        entry->set_sensitive(false);
-        status_label->set_text(no_session_text);
-        status_label->add_css_class("error");
         auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
         label->add_css_class("login-session");
         session_row = label;
     } else {
         std::vector<Glib::ustring> names;
+        names.reserve(sessions.size());
         for (const auto& session : sessions) names.emplace_back(session.name);
         auto* drop_down = make_drop_down(names, "Session");
         drop_down->set_selected(static_cast<guint>(default_session));
@@ -167,6 +110,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
             user_row->append(*name);
         } else {
             std::vector<Glib::ustring> names;
+            names.reserve(users.size());
             for (const auto& user : users) names.emplace_back(user.display_name);
             auto* drop_down = make_drop_down(names, "User");
             drop_down->property_selected().signal_changed().connect(
@@ -227,35 +171,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
 
     setup_wallpaper(config.background, std::move(inputs.wallpaper), *wallpaper, window);
 
-    auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
-    if (services.start_worker) services.start_worker(std::move(worker_rx), self);
-
-    if (services.apply_theme) services.apply_theme(window, config.font.family);
-
-    if (services.start_clock) services.start_clock(self);
-
-    AppSettings settings;
-    settings.users = std::move(inputs.users);
-    settings.sessions = std::move(inputs.sessions);
-    settings.clock_format = config.clock.format;
-    settings.date_format = config.clock.date_format;
-    settings.selected_session = default_session;
-    settings.on_session_started = std::move(services.on_session_started);
-    settings.reask_delays = services.reask_delays;
-    const bool has_users = !settings.users.empty();
-    const bool has_sessions = !settings.sessions.empty();
-    LoginWidgets widgets{clock_label, date_label, status_label, entry, card, spinner, overlay, column};
-    auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
-
-    clock_label->set_text(format_now(config.clock.format));
-
-    if (has_users) self.send(msg::AutoStart{});
-    else if (has_sessions) entry->grab_focus();
-    return app;
-}
-
-std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self) {
-    return build_login_screen(window, self, load_login_inputs(), shipped_services());
+    return LoginWidgets{clock_label, date_label, status_label, entry, card, spinner};
 }
 
 }  // namespace glimgate

@@ -1,20 +1,22 @@
 #pragma once
-// Building the login screen on the root window and setting everything in motion.
+// The login screen's widget tree: built once on the root window, its signals wired to the
+// screen's mailbox. From then on only the model (app.hpp) changes the widgets.
 
 #include "app/app.hpp"
 #include "app/wallpaper.hpp"
 #include "component/sender.hpp"
 #include "config/config.hpp"
-#include "greetd/protocol.hpp"
-#include "runtime/queue.hpp"
+#include "discovery/sessions.hpp"
+#include "discovery/users.hpp"
 
 #include <gtkmm/window.h>
 
-#include <functional>
-#include <memory>
+#include <cstddef>
+#include <vector>
 
 namespace glimgate {
 
+// What the screen shows.
 struct LoginInputs {
     config::Config config;
     std::vector<discovery::Session> sessions;
@@ -22,24 +24,8 @@ struct LoginInputs {
     PendingWallpaper wallpaper;  // started when not already
 };
 
-// Loads the configuration, starts decoding the wallpaper and discovers sessions and accounts.
-LoginInputs load_login_inputs();
-
-// What the screen starts besides its widgets; tests replace them.
-struct LoginServices {
-    std::function<void(runtime::QueueReceiver<greetd::Request>, component::Sender<AppMsg>)> start_worker;
-    std::function<void(Gtk::Window&, const std::string& font_family)> apply_theme;
-    std::function<void(component::Sender<AppMsg>)> start_clock;
-    std::function<void()> on_session_started;
-    ReaskDelays reask_delays;
-};
-
-LoginServices shipped_services();
-
-std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
-                                        LoginServices services);
-
-// The shipped initialisation: inputs from the system, real worker, theme and clock.
-std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self);
+// Builds the tree on `window` and takes the wallpaper out of `inputs`; returns the widgets the model changes.
+LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
+                              std::size_t default_session);
 
 }  // namespace glimgate

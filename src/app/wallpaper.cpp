@@ -24,8 +24,8 @@ namespace {
 // A quarter of a pixel: a smaller shift of a photograph is not visible.
 bool moved_visibly(const std::optional<WallpaperPlacement>& before, const WallpaperPlacement& now) {
     constexpr double threshold = 0.25;
-    return !before || before->scale != now.scale || std::abs(before->translate_x - now.translate_x) >= threshold ||
-           std::abs(before->translate_y - now.translate_y) >= threshold;
+    return !before || before->scale != now.scale || std::abs(before->translate_x - now.translate_x) >= threshold
+           || std::abs(before->translate_y - now.translate_y) >= threshold;
 }
 
 // One pass from the pixbuf's bytes into Cairo's premultiplied native-endian pixels.
@@ -191,7 +191,8 @@ std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, Decod
     g_free(contents);
     const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
     if (written && closed) {
-        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) decoded->pixbuf = GDK_PIXBUF(g_object_ref(pixbuf));
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+            decoded->pixbuf = GDK_PIXBUF(g_object_ref(pixbuf));
     }
     if (decoded->pixbuf == nullptr) {
         decoded->error = path + ": " + (error != nullptr ? error->message : "not an image");
@@ -206,18 +207,19 @@ std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, Decod
 PendingWallpaper PendingWallpaper::start(const config::Background& background, PixelSize target) {
     PendingWallpaper pending;
     if (background.mode != config::BackgroundMode::Image || background.path.empty()) return pending;
-    pending.result_ = asio::post(runtime::io_context(),
-                                 asio::use_future([path = background.path, request = DecodeRequest{target, background.ken_burns}] {
-                                     return decode(path, request);
-                                 }));
+    pending.result_ =
+        asio::post(runtime::io_context(),
+                   asio::use_future([path = background.path, request = DecodeRequest{target, background.ken_burns}] {
+                       return decode(path, request);
+                   }));
     return pending;
 }
 
 Glib::RefPtr<Gdk::Pixbuf> PendingWallpaper::join() {
     if (!result_.valid()) return {};
     const auto decoded = result_.get();
-    if (decoded->pixbuf == nullptr || gdk_pixbuf_get_width(decoded->pixbuf) <= 0 ||
-        gdk_pixbuf_get_height(decoded->pixbuf) <= 0) {
+    if (decoded->pixbuf == nullptr || gdk_pixbuf_get_width(decoded->pixbuf) <= 0
+        || gdk_pixbuf_get_height(decoded->pixbuf) <= 0) {
         spdlog::warn("failed to load wallpaper err=\"{}\"", decoded->error);
         return {};
     }

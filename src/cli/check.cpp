@@ -8,12 +8,12 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
+#include <pwd.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <pwd.h>
-#include <strings.h>
 
 namespace glimgate::cli {
 
@@ -51,8 +51,10 @@ void check_configuration(Report& report, const config::ConfigInspection& found) 
     if (found.source.rule == "per-user file")
         report.info("looked at: GLIMGATE_CONFIG (unset), /etc/greetd/glimgate.toml (absent), then this file");
     if (!found.present) {
-        if (found.source.rule == "GLIMGATE_CONFIG") report.problem("GLIMGATE_CONFIG names a file that does not exist; "
-                                                                   "the greeter runs with the defaults");
+        if (found.source.rule == "GLIMGATE_CONFIG")
+            report.problem(
+                "GLIMGATE_CONFIG names a file that does not exist; "
+                "the greeter runs with the defaults");
         else report.info("no configuration file: the greeter runs with the defaults");
         return;
     }
@@ -70,7 +72,8 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
     const auto list_dirs = [&](const std::vector<std::string>& dirs, std::string_view kind) {
         for (const auto& dir : dirs) {
             std::error_code error;
-            report.info(fmt::format("{} entries from {}{}", kind, dir, fs::is_directory(dir, error) ? "" : " (missing)"));
+            report.info(
+                fmt::format("{} entries from {}{}", kind, dir, fs::is_directory(dir, error) ? "" : " (missing)"));
         }
     };
     list_dirs(settings.wayland_dirs, "wayland");
@@ -82,12 +85,14 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
     }
     if (!discovery::x11_starter_found(settings)) {
         std::size_t hidden = 0;
-        for (const auto& dir : settings.xsessions_dirs) hidden += discovery::scan_session_dir(dir, discovery::SessionKind::X11).size();
+        for (const auto& dir : settings.xsessions_dirs)
+            hidden += discovery::scan_session_dir(dir, discovery::SessionKind::X11).size();
         if (hidden > 0) {
             report.problem(fmt::format(
                 "{} X11 session{} not offered: the X11 starter `{}` is not installed (sessions.x11_starter = {}; "
                 "startx comes with the package xinit)",
-                hidden, hidden == 1 ? " is" : "s are", settings.x11_starter.front(), in_quotes(joined(settings.x11_starter))));
+                hidden, hidden == 1 ? " is" : "s are", settings.x11_starter.front(),
+                in_quotes(joined(settings.x11_starter))));
         }
     }
     if (sessions.empty()) {
@@ -142,8 +147,8 @@ void check_wallpaper(Report& report, const config::Background& background) {
 
 // The family fontconfig actually picks for `family`.
 std::string matched_family(const std::string& family) {
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
-        FcNameParse(reinterpret_cast<const FcChar8*>("")), FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcNameParse(reinterpret_cast<const FcChar8*>("")),
+                                                                    FcPatternDestroy);
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
@@ -163,9 +168,10 @@ void check_font(Report& report, const config::Font& font) {
     report.section(fmt::format("font: {}", font.family));
     const auto used = matched_family(font.family);
     if (::strcasecmp(used.c_str(), font.family.c_str()) != 0) {
-        report.note(fmt::format("{} is not installed; the login screen uses {} instead (install the font, or set "
-                                "font.family to an installed one; fc-list : family lists them)",
-                                in_quotes(font.family), used.empty() ? std::string("GTK's default") : in_quotes(used)));
+        report.note(
+            fmt::format("{} is not installed; the login screen uses {} instead (install the font, or set "
+                        "font.family to an installed one; fc-list : family lists them)",
+                        in_quotes(font.family), used.empty() ? std::string("GTK's default") : in_quotes(used)));
     }
 }
 

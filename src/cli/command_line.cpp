@@ -9,7 +9,8 @@ namespace glimgate::cli {
 Action parse_command_line(std::span<const char* const> arguments) {
     if (arguments.empty()) return action::RunGreeter{};
     const std::string_view first = arguments.front();
-    if (arguments.size() > 1) return action::Refuse{fmt::format("takes one option, got {} arguments", arguments.size())};
+    if (arguments.size() > 1)
+        return action::Refuse{fmt::format("takes one option, got {} arguments", arguments.size())};
     if (first == "-h" || first == "--help") return action::ShowHelp{};
     if (first == "-V" || first == "--version") return action::ShowVersion{};
     if (first == "-c" || first == "--check") return action::Check{};

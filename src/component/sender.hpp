@@ -21,7 +21,7 @@ struct Inbox {
     std::deque<Msg> items;
     bool open = true;
     bool scheduled = false;
-    GMainContext* context = nullptr;  // owned reference
+    GMainContext* context = nullptr;   // owned reference
     std::function<void(Msg)> handler;  // touched only on the context's thread
 
     ~Inbox() {

@@ -1,10 +1,10 @@
 #include "config/inspect.hpp"
 
 #include "config/mapping.hpp"
+#include <textutil/text.hpp>
 
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <textutil/text.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +14,7 @@
 namespace glimgate::config {
 
 std::optional<std::string> text_file_problem(const std::filesystem::path& path) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) return "does not exist";
         return std::string(std::strerror(errno));

@@ -11,51 +11,51 @@ std::optional<TextPosition> too_many_dotted_parts(std::string_view text, std::si
         const char c = text[at];
         const auto rest = text.substr(at);
         switch (state) {
-        case State::Plain:
-            if (c == '#') {
-                state = State::Comment;
-            } else if (rest.starts_with("\"\"\"")) {
-                state = State::MultiBasic;
-                at += 2;
-                position.column += 2;
-            } else if (rest.starts_with("'''")) {
-                state = State::MultiLiteral;
-                at += 2;
-                position.column += 2;
-            } else if (c == '"') {
-                state = State::Basic;
-            } else if (c == '\'') {
-                state = State::Literal;
-            } else if (c == '.' && ++dots > limit) {
-                return position;
-            }
-            break;
-        case State::Comment:
-            if (c == '\n') state = State::Plain;
-            break;
-        case State::Basic:
-        case State::MultiBasic:
-            if (c == '\\' && at + 1 < text.size() && text[at + 1] != '\n') {
-                ++at;
-                ++position.column;
-            } else if (state == State::Basic && (c == '"' || c == '\n')) {
-                state = State::Plain;
-            } else if (state == State::MultiBasic && rest.starts_with("\"\"\"")) {
-                state = State::Plain;
-                at += 2;
-                position.column += 2;
-            }
-            break;
-        case State::Literal:
-            if (c == '\'' || c == '\n') state = State::Plain;
-            break;
-        case State::MultiLiteral:
-            if (rest.starts_with("'''")) {
-                state = State::Plain;
-                at += 2;
-                position.column += 2;
-            }
-            break;
+            case State::Plain:
+                if (c == '#') {
+                    state = State::Comment;
+                } else if (rest.starts_with("\"\"\"")) {
+                    state = State::MultiBasic;
+                    at += 2;
+                    position.column += 2;
+                } else if (rest.starts_with("'''")) {
+                    state = State::MultiLiteral;
+                    at += 2;
+                    position.column += 2;
+                } else if (c == '"') {
+                    state = State::Basic;
+                } else if (c == '\'') {
+                    state = State::Literal;
+                } else if (c == '.' && ++dots > limit) {
+                    return position;
+                }
+                break;
+            case State::Comment:
+                if (c == '\n') state = State::Plain;
+                break;
+            case State::Basic:
+            case State::MultiBasic:
+                if (c == '\\' && at + 1 < text.size() && text[at + 1] != '\n') {
+                    ++at;
+                    ++position.column;
+                } else if (state == State::Basic && (c == '"' || c == '\n')) {
+                    state = State::Plain;
+                } else if (state == State::MultiBasic && rest.starts_with("\"\"\"")) {
+                    state = State::Plain;
+                    at += 2;
+                    position.column += 2;
+                }
+                break;
+            case State::Literal:
+                if (c == '\'' || c == '\n') state = State::Plain;
+                break;
+            case State::MultiLiteral:
+                if (rest.starts_with("'''")) {
+                    state = State::Plain;
+                    at += 2;
+                    position.column += 2;
+                }
+                break;
         }
         if (c == '\n') {
             ++position.line;

@@ -2,10 +2,10 @@
 
 #include "config/key_depth.hpp"
 #include "config/mapping.hpp"
+#include <textutil/text.hpp>
 
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <textutil/text.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,7 @@ namespace {
 constexpr const char* system_config_path = "/etc/greetd/glimgate.toml";
 
 bool exists_following_links(const char* path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path, &info) == 0;
 }
 
@@ -59,7 +59,8 @@ Config load_config(const std::filesystem::path& path) {
     auto parsed = parse_config(*text);
     if (auto* error = std::get_if<ConfigError>(&parsed)) {
         // Straight to stderr: no log filter may hide a broken configuration.
-        const auto line = fmt::format("warning: failed to parse {}: {}; using defaults\n", path.string(), error->description);
+        const auto line =
+            fmt::format("warning: failed to parse {}: {}; using defaults\n", path.string(), error->description);
         std::fputs(line.c_str(), stderr);
         return Config{};
     }

@@ -64,7 +64,8 @@ public:
         if (error_) return;
         if (word == "color") out = BackgroundMode::Color;
         else if (word == "image") out = BackgroundMode::Image;
-        else fail(fmt::format("unknown variant `{}` for key `{}.{}`, expected `color` or `image`", word, section_, key));
+        else
+            fail(fmt::format("unknown variant `{}` for key `{}.{}`, expected `color` or `image`", word, section_, key));
     }
 
     void power_actions(std::string_view key, std::vector<PowerAction>& out) {
@@ -76,8 +77,9 @@ public:
         for (const auto& word : words) {
             const auto action = power_action_from_word(word);
             if (!action)
-                return fail(fmt::format("unknown power action `{}` in `{}.{}`, expected `suspend`, `reboot` or `poweroff`",
-                                        word, section_, key));
+                return fail(
+                    fmt::format("unknown power action `{}` in `{}.{}`, expected `suspend`, `reboot` or `poweroff`",
+                                word, section_, key));
             if (std::find(actions.begin(), actions.end(), *action) == actions.end()) actions.push_back(*action);
         }
         out = std::move(actions);
@@ -87,10 +89,11 @@ public:
 
 private:
     const toml::node* present(std::string_view key) const { return error_ ? nullptr : table_.get(key); }
-    void wrong_type(std::string_view key, const toml::node& node, std::string_view expected, std::string_view what = "") {
+    void wrong_type(std::string_view key, const toml::node& node, std::string_view expected,
+                    std::string_view what = "") {
         const auto& where = node.source().begin;
-        fail(fmt::format("invalid type for key `{}.{}`{}: found {}, expected {} at line {} column {}", section_, key, what,
-                         type_name(node), expected, where.line, where.column));
+        fail(fmt::format("invalid type for key `{}.{}`{}: found {}, expected {} at line {} column {}", section_, key,
+                         what, type_name(node), expected, where.line, where.column));
     }
     void fail(std::string message) {
         if (!error_) error_ = std::move(message);
@@ -102,14 +105,15 @@ private:
 };
 
 template <class Section, class ReadKeys>
-std::optional<std::string> map_section(const toml::table& document, std::string_view name, Section& section, ReadKeys read_keys) {
+std::optional<std::string> map_section(const toml::table& document, std::string_view name, Section& section,
+                                       ReadKeys read_keys) {
     const auto* node = document.get(name);
     if (!node) return std::nullopt;
     const auto* table = node->as_table();
     if (!table) {
         const auto& where = node->source().begin;
-        return fmt::format("invalid type for `{}`: found {}, expected a table at line {} column {}", name, type_name(*node),
-                           where.line, where.column);
+        return fmt::format("invalid type for `{}`: found {}, expected a table at line {} column {}", name,
+                           type_name(*node), where.line, where.column);
     }
     SectionReader reader(*table, name);
     read_keys(reader, section);
@@ -186,7 +190,8 @@ std::variant<Config, ConfigError> map_config(const toml::table& document) {
         r.string("format", s.format);
         r.string("date_format", s.date_format);
     }));
-    keep_first(map_section(document, "font", config.font, [](SectionReader& r, Font& s) { r.string("family", s.family); }));
+    keep_first(
+        map_section(document, "font", config.font, [](SectionReader& r, Font& s) { r.string("family", s.family); }));
     keep_first(map_section(document, "sessions", config.sessions, [](SectionReader& r, Sessions& s) {
         r.strings("wayland_dirs", s.wayland_dirs);
         r.strings("xsessions_dirs", s.xsessions_dirs);

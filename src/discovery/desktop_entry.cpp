@@ -17,9 +17,7 @@ bool is_ascii_true(std::string_view value) {
     return true;
 }
 
-bool is_group_header(std::string_view line) {
-    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
+bool is_group_header(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "discovery/exec_line.hpp"
 
+#include <textutil/text.hpp>
+
 #include <algorithm>
 #include <array>
-
-#include <textutil/text.hpp>
 
 namespace glimgate::discovery {
 
@@ -60,8 +60,8 @@ std::vector<std::string> tokenize(std::string_view text) {
 }
 
 bool is_field_code(std::string_view word) {
-    static constexpr std::array<std::string_view, 13> codes = {
-        "%f", "%F", "%u", "%U", "%d", "%D", "%n", "%N", "%i", "%c", "%k", "%v", "%m"};
+    static constexpr std::array<std::string_view, 13> codes = {"%f", "%F", "%u", "%U", "%d", "%D", "%n",
+                                                               "%N", "%i", "%c", "%k", "%v", "%m"};
     return std::find(codes.begin(), codes.end(), word) != codes.end();
 }
 

@@ -1,9 +1,9 @@
 #include "discovery/sessions.hpp"
 
+#include <textutil/text.hpp>
+
 #include <algorithm>
 #include <system_error>
-
-#include <textutil/text.hpp>
 
 namespace glimgate::discovery {
 

@@ -1,16 +1,16 @@
 #pragma once
 // The desktop sessions installed on the machine, from their desktop-entry files.
 
+#include "config/config.hpp"
+#include "discovery/desktop_entry.hpp"
+#include "discovery/exec_line.hpp"
+#include "discovery/try_exec.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "config/config.hpp"
-#include "discovery/desktop_entry.hpp"
-#include "discovery/exec_line.hpp"
-#include "discovery/try_exec.hpp"
 
 namespace glimgate::discovery {
 

@@ -11,7 +11,7 @@ namespace {
 
 // Any execute bit counts: the greeter's own user is not the one who will run it.
 bool is_executable_file(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return false;
     return S_ISREG(info.st_mode) && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
@@ -28,7 +28,8 @@ bool try_exec_found(std::string_view program, std::optional<std::string_view> se
     for (;;) {
         const auto colon = rest.find(':');
         const std::string_view dir = rest.substr(0, colon);
-        const std::string candidate = dir.empty() ? std::string(program) : std::string(dir) + "/" + std::string(program);
+        const std::string candidate =
+            dir.empty() ? std::string(program) : std::string(dir) + "/" + std::string(program);
         if (is_executable_file(candidate)) return true;
         if (colon == std::string_view::npos) return false;
         rest.remove_prefix(colon + 1);

@@ -1,9 +1,9 @@
 #include "discovery/users.hpp"
 
+#include <textutil/text.hpp>
+
 #include <algorithm>
 #include <array>
-
-#include <textutil/text.hpp>
 
 namespace glimgate::discovery {
 
@@ -81,8 +81,9 @@ std::vector<UserEntry> human_accounts(std::string_view passwd_text, UidBounds bo
     std::stable_sort(views.begin(), views.end(), [](const AccountView& a, const AccountView& b) {
         return a.uid != b.uid ? a.uid < b.uid : a.name < b.name;
     });
-    const auto last = std::unique(views.begin(), views.end(),
-                                  [](const AccountView& kept, const AccountView& next) { return kept.name == next.name; });
+    const auto last = std::unique(views.begin(), views.end(), [](const AccountView& kept, const AccountView& next) {
+        return kept.name == next.name;
+    });
 
     std::vector<UserEntry> users;
     users.reserve(static_cast<std::size_t>(last - views.begin()));

@@ -1,14 +1,14 @@
 #pragma once
 // The accounts offered on the login screen.
 
+#include "config/config.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "config/config.hpp"
 
 namespace glimgate::discovery {
 
@@ -26,8 +26,7 @@ struct UidBounds {
 
 // Empty when the user name is to be typed; the configured account alone when
 // there is one; otherwise the human accounts of the password file.
-std::vector<UserEntry> discover_users(const config::User& user,
-                                      const std::filesystem::path& passwd = "/etc/passwd",
+std::vector<UserEntry> discover_users(const config::User& user, const std::filesystem::path& passwd = "/etc/passwd",
                                       const std::filesystem::path& login_defs = "/etc/login.defs");
 
 // UID_MIN and UID_MAX from the text of login.defs, defaults where unset.

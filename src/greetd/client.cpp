@@ -1,21 +1,12 @@
 #include "greetd/client.hpp"
 
-#include <string.h>  // explicit_bzero
+#include "greetd/frame.hpp"
+
+#include <string.h>  // NOLINT(modernize-deprecated-headers): explicit_bzero is a glibc function, declared only here
 
 namespace glimgate::greetd {
 
 namespace {
-
-struct DisplayText {
-    std::string operator()(const client_error::SocketNotSet&) const {
-        return "$GREETD_SOCK is not set: glimgate must be launched by greetd";
-    }
-    std::string operator()(const client_error::Connect& error) const {
-        return "failed to connect to greetd socket: " + error.error;
-    }
-    std::string operator()(const client_error::Ipc& error) const { return "greetd IPC error: " + display(error.error); }
-    std::string operator()(const client_error::Daemon& error) const { return error.description; }
-};
 
 // One request, one response; the response is handed back undigested.
 asio::awaitable<std::variant<Response, GreetdClientError>> round_trip(GreetdConnection& connection,
@@ -28,8 +19,6 @@ asio::awaitable<std::variant<Response, GreetdClientError>> round_trip(GreetdConn
 }
 
 }  // namespace
-
-std::string display(const GreetdClientError& error) { return std::visit(DisplayText{}, error); }
 
 asio::awaitable<ClientResult<Reply>> exchange(GreetdConnection& connection, Request request) {
     auto outcome = co_await round_trip(connection, request);

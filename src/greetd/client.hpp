@@ -1,9 +1,10 @@
 #pragma once
-// The client side of greetd's socket: connecting through $GREETD_SOCK and one
-// operation per request. Nothing here retries, times out or logs; the worker does
+// The client side of greetd's socket: one operation per request on a connection
+// (connect.hpp). Nothing here retries, times out or logs; the worker does
 // the deciding.
 
-#include "greetd/codec.hpp"
+#include "greetd/client_error.hpp"
+#include "greetd/connect.hpp"
 #include "greetd/protocol.hpp"
 
 #include <asio/awaitable.hpp>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace glimgate::greetd {
-
-// One connected socket; dropping it closes the socket.
-struct GreetdConnection {
-    UnixSocket socket;
-};
 
 namespace reply {
 struct Success {
@@ -34,42 +30,12 @@ struct AuthMessage {
 
 using Reply = std::variant<reply::Success, reply::AuthMessage>;
 
-namespace client_error {
-struct SocketNotSet {
-    bool operator==(const SocketNotSet&) const = default;
-};
-struct Connect {
-    std::string error;  // the system's text for the failed attempt
-    bool operator==(const Connect&) const = default;
-};
-struct Ipc {
-    CodecError error;
-    bool operator==(const Ipc&) const = default;
-};
-struct Daemon {
-    ErrorType error_type;
-    std::string description;
-    bool operator==(const Daemon&) const = default;
-};
-}  // namespace client_error
-
-using GreetdClientError =
-    std::variant<client_error::SocketNotSet, client_error::Connect, client_error::Ipc, client_error::Daemon>;
-
-std::string display(const GreetdClientError& error);
-
-template <class T>
-using ClientResult = std::variant<T, GreetdClientError>;
-
 struct Started {
     bool operator==(const Started&) const = default;
 };
 
 inline constexpr std::string_view unexpected_auth_message_after_start =
     "greetd sent an unexpected auth message after StartSession";
-
-// Reads $GREETD_SOCK anew on every call.
-asio::awaitable<ClientResult<GreetdConnection>> connect();
 
 asio::awaitable<ClientResult<Reply>> exchange(GreetdConnection& connection, Request request);
 asio::awaitable<ClientResult<Reply>> create_session(GreetdConnection& connection, std::string_view username);

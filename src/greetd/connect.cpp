@@ -1,17 +1,18 @@
-#include "greetd/client.hpp"
+#include "greetd/connect.hpp"
+
 #include "greetd/os_error.hpp"
 
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace glimgate::greetd {
 

@@ -1,4 +1,5 @@
-#include "greetd/codec.hpp"
+#include "greetd/request_json.hpp"
+
 #include "greetd/json_error.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,5 @@
-#include "greetd/codec.hpp"
+#include "greetd/response_json.hpp"
+
 #include "greetd/json_error.hpp"
 
 #include <fmt/format.h>
@@ -190,12 +191,11 @@ Decoded<Response> response_from(const ResponseFields& sax) {
     const auto& name = std::get<std::string>(type);
     if (name == "success") return Response{response::Success{}};
     if (name == "error") {
-        return two_field_response<response::Error, ErrorType>(sax, Key::ErrorType, Key::Description,
-                                                               &error_type_named);
+        return two_field_response<response::Error, ErrorType>(sax, Key::ErrorType, Key::Description, &error_type_named);
     }
     if (name == "auth_message") {
-        return two_field_response<response::AuthMessage, AuthMessageType>(
-            sax, Key::AuthMessageType, Key::AuthMessage, &auth_message_type_named);
+        return two_field_response<response::AuthMessage, AuthMessageType>(sax, Key::AuthMessageType, Key::AuthMessage,
+                                                                          &auth_message_type_named);
     }
     return unknown_variant(name, "`success`, `error`, `auth_message`");
 }
@@ -206,8 +206,9 @@ std::variant<Response, CodecError> decode_response(std::string_view payload) {
     ResponseFields sax(payload);
     try {
         // Strict: after the object only whitespace may follow.
-        const bool parsed = Json::sax_parse(payload.begin(), payload.end(), &sax, nlohmann::detail::input_format_t::json,
-                                            /*strict=*/true);
+        const bool parsed =
+            Json::sax_parse(payload.begin(), payload.end(), &sax, nlohmann::detail::input_format_t::json,
+                            /*strict=*/true);
         if (!parsed) return codec_error::Serialization{sax.failure.value_or("invalid JSON")};
     } catch (const nlohmann::json::exception& error) {
         return codec_error::Serialization{json_error_text(error)};

@@ -33,7 +33,8 @@ GLogWriterOutput forward_glib_record(GLogLevelFlags flags, const GLogField* fiel
     for (gsize i = 0; i < count; ++i) {
         const auto value = [&] {
             const auto* text = static_cast<const char*>(fields[i].value);
-            return fields[i].length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(fields[i].length));
+            return fields[i].length < 0 ? std::string_view(text)
+                                        : std::string_view(text, static_cast<std::size_t>(fields[i].length));
         };
         if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].value) domain = value();
         else if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].value) message = value();

@@ -41,7 +41,8 @@ PowerFailure no_answer(std::chrono::milliseconds limit) {
 }
 
 PowerFailure bus_no_answer(std::chrono::milliseconds limit) {
-    return {PowerErrorKind::NoAnswer, fmt::format("the system bus did not answer within {:g} s", limit.count() / 1000.0)};
+    return {PowerErrorKind::NoAnswer,
+            fmt::format("the system bus did not answer within {:g} s", limit.count() / 1000.0)};
 }
 
 PowerFailure failure_from(const Glib::Error& error, std::chrono::milliseconds limit) {
@@ -54,11 +55,11 @@ PowerFailure failure_from(const Glib::Error& error, std::chrono::milliseconds li
     const std::string message = stripped.what();
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
         return {PowerErrorKind::NotRunning, "logind is not running"};
-    if (name == "org.freedesktop.DBus.Error.NoReply" || name == "org.freedesktop.DBus.Error.Timeout" ||
-        name == "org.freedesktop.DBus.Error.TimedOut")
+    if (name == "org.freedesktop.DBus.Error.NoReply" || name == "org.freedesktop.DBus.Error.Timeout"
+        || name == "org.freedesktop.DBus.Error.TimedOut")
         return no_answer(limit);
-    if (name == "org.freedesktop.DBus.Error.AccessDenied" ||
-        name == "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
+    if (name == "org.freedesktop.DBus.Error.AccessDenied"
+        || name == "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
         return {PowerErrorKind::Refused, fmt::format("not allowed ({})", message)};
     return {PowerErrorKind::Failed, message};
 }
@@ -128,8 +129,8 @@ void with_connection(const std::shared_ptr<State>& state, std::function<void(con
         const Glib::Error error(raw_error);
         // Later, like every other answer, so that no callback runs inside the call that asked.
         Glib::signal_idle().connect_once(
-            [weak = std::weak_ptr(state), failure = PowerFailure{PowerErrorKind::NoBus,
-                                                                 fmt::format("no system bus ({})", error.what())}] {
+            [weak = std::weak_ptr(state),
+             failure = PowerFailure{PowerErrorKind::NoBus, fmt::format("no system bus ({})", error.what())}] {
                 if (const auto state = weak.lock()) hand_out(*state, failure);
             });
         return;
@@ -148,7 +149,8 @@ void with_connection(const std::shared_ptr<State>& state, std::function<void(con
                 connection->set_exit_on_close(false);
                 result = connection;
             } catch (const Glib::Error& error) {
-                result = PowerFailure{PowerErrorKind::NoBus, fmt::format("cannot reach the system bus ({})", error.what())};
+                result =
+                    PowerFailure{PowerErrorKind::NoBus, fmt::format("cannot reach the system bus ({})", error.what())};
             }
             const auto state = weak.lock();
             if (!state) return;
@@ -242,8 +244,10 @@ void ask_offered_actions(LogindClient& client, const std::vector<PowerAction>& c
                                                            configured.size(), std::move(done), std::move(on_failure)});
     for (std::size_t i = 0; i < configured.size(); ++i) {
         client.ask_capability(configured[i], [gathering, i](CapabilityResult result) {
-            if (const auto* capability = std::get_if<Capability>(&result)) gathering->offered[i] = is_offered(*capability);
-            else if (gathering->on_failure) gathering->on_failure(gathering->configured[i], std::get<PowerFailure>(result));
+            if (const auto* capability = std::get_if<Capability>(&result))
+                gathering->offered[i] = is_offered(*capability);
+            else if (gathering->on_failure)
+                gathering->on_failure(gathering->configured[i], std::get<PowerFailure>(result));
             if (--gathering->outstanding > 0) return;
             std::vector<PowerAction> offered;
             for (std::size_t j = 0; j < gathering->configured.size(); ++j)

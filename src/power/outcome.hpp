@@ -35,9 +35,9 @@ struct PowerFailure {
 
 struct ActionAccepted {};
 
-std::string_view button_label(PowerAction action);   // "Power off"
-std::string_view confirm_prompt(PowerAction action);  // "Press again to power off"
-std::string_view progress_text(PowerAction action);   // "Powering off…"
+std::string_view button_label(PowerAction action);                          // "Power off"
+std::string_view confirm_prompt(PowerAction action);                        // "Press again to power off"
+std::string_view progress_text(PowerAction action);                         // "Powering off…"
 std::string failure_text(PowerAction action, const PowerFailure& failure);  // "Cannot power off: …"
 
 }  // namespace glimgate::power

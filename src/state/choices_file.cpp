@@ -1,8 +1,7 @@
 #include "state/choices_file.hpp"
 
-#include <fmt/format.h>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +72,8 @@ std::variant<RememberedChoices, StoreError> load_choices(const std::filesystem::
     const auto dir = open_directory(directory);
     if (!dir) return load_error(directory, fmt::format("the directory cannot be opened: {}", os_error_text(errno)));
     // O_NONBLOCK: a FIFO planted in place of the file must not stall the screen.
-    const OwnedFd file(::openat(dir.get(), choices_file_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const OwnedFd file(
+        ::openat(dir.get(), choices_file_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) {
         if (errno == ENOENT) return RememberedChoices{};
         if (errno == ELOOP) return load_error(directory, "the file is a symbolic link");

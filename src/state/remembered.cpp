@@ -67,8 +67,8 @@ std::optional<RememberedChoices> parse_choices(std::string_view text) {
         if (parts.size() == 2 && parts[0] == "user" && !user_seen && is_valid_id(parts[1])) {
             choices.last_user = parts[1];
             user_seen = true;
-        } else if (parts.size() == 3 && parts[0] == "session" && is_valid_id(parts[1]) && is_valid_id(parts[2]) &&
-                   !remembered_session(choices, parts[1]) && choices.sessions.size() < max_remembered_accounts) {
+        } else if (parts.size() == 3 && parts[0] == "session" && is_valid_id(parts[1]) && is_valid_id(parts[2])
+                   && !remembered_session(choices, parts[1]) && choices.sessions.size() < max_remembered_accounts) {
             choices.sessions.emplace_back(parts[1], parts[2]);
         } else {
             return std::nullopt;

@@ -2,7 +2,8 @@
 // requests it queued for the worker.
 
 #include "app/app.hpp"
-#include "app/view.hpp"
+
+#include "app/login_screen.hpp"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -122,9 +123,10 @@ TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
     send(msg::Outcome{AuthSuccess{}});
     EXPECT_EQ(app->phase(), Phase::Starting);
     EXPECT_EQ(status().get_text(), "Starting session\u2026");
-    EXPECT_EQ(requests(), (std::vector<Request>{req::StartSession{
-                              {"weston", "--shell=kiosk"},
-                              {"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=weston", "XDG_CURRENT_DESKTOP=weston"}}}));
+    EXPECT_EQ(requests(),
+              (std::vector<Request>{req::StartSession{
+                  {"weston", "--shell=kiosk"},
+                  {"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=weston", "XDG_CURRENT_DESKTOP=weston"}}}));
     send(msg::Cancel{});  // Escape does nothing while starting
     send(msg::UserSelected{1});
     EXPECT_TRUE(requests().empty());
@@ -454,8 +456,9 @@ TEST_F(LoginScreen, LongTextsWrapInsideTheCardWhichKeepsItsWidth) {
         return natural;
     };
     const int before = natural_width();
-    send(msg::Error{"Your account has been locked after too many failed attempts; ask the administrator of this "
-                    "machine to unlock it, or wait a quarter of an hour and try again with the right password"});
+    send(
+        msg::Error{"Your account has been locked after too many failed attempts; ask the administrator of this "
+                   "machine to unlock it, or wait a quarter of an hour and try again with the right password"});
     EXPECT_EQ(natural_width(), before);
     send(msg::Error{std::string(5000, 'W')});  // one word longer than any line
     EXPECT_EQ(natural_width(), before);

@@ -5,12 +5,12 @@
 #include <gdkmm/texture.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
-#include <run_until.hpp>
 #include <gtk/gtk.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
+#include <run_until.hpp>
 
 #include <cstdint>
 #include <cstdlib>

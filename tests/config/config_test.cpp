@@ -143,10 +143,10 @@ TEST(Config, DeepNestingIsRefusedOrReadWithoutExhaustingTheStack) {
 
 TEST(Config, DotsInStringsAndCommentsAreNotKeyParts) {
     const std::string many_dots(5000, '.');
-    for (const auto& text : {"# " + many_dots + "\n[clock]\nformat = \"" + many_dots + "\"\n",
-                             "[clock]\nformat = '" + many_dots + "'\n",
-                             "[clock]\nformat = \"\"\"\n\\\"" + many_dots + "\"\"\"\n",
-                             "[clock]\nformat = \'\'\'" + many_dots + "\'\'\'\n"}) {
+    for (const auto& text :
+         {"# " + many_dots + "\n[clock]\nformat = \"" + many_dots + "\"\n", "[clock]\nformat = '" + many_dots + "'\n",
+          "[clock]\nformat = \"\"\"\n\\\"" + many_dots + "\"\"\"\n",
+          "[clock]\nformat = \'\'\'" + many_dots + "\'\'\'\n"}) {
         (void)parsed(text);
     }
     EXPECT_NE(error_of("a" + std::string(4097, '.') + "\n").find("at line 1 column 4098"), std::string::npos);

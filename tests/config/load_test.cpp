@@ -62,7 +62,8 @@ TEST_F(LoadConfig, UnreadableChoicesGiveDefaultsSilently) {
     fs::create_directories(dir / "a-directory.toml");
     write("latin1.toml", "[font]\nfamily = \"caf\xe9\"\n");
     write("empty.toml", "");
-    for (const auto& path : {dir / "missing.toml", dir / "a-directory.toml", dir / "latin1.toml", dir / "empty.toml", fs::path()}) {
+    for (const auto& path :
+         {dir / "missing.toml", dir / "a-directory.toml", dir / "latin1.toml", dir / "empty.toml", fs::path()}) {
         auto [config, err] = load(path);
         EXPECT_EQ(err, "") << path;
         EXPECT_EQ(config.font.family, "Varela Round") << path;

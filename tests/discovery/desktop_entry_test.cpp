@@ -55,8 +55,7 @@ TEST(DesktopEntryText, Groups) {
     expect_cases({
         {"keys before the header", "Name=A\nExec=a\n" + header + "Name=B\n", std::nullopt},
         {"keys in another group", header + "Name=A\n[Desktop Action new]\nExec=a\n", std::nullopt},
-        {"every main group contributes", header + "Name=A\n[Other]\nExec=no\n" + header + "Exec=a\n",
-         entry("A", "a")},
+        {"every main group contributes", header + "Name=A\n[Other]\nExec=no\n" + header + "Exec=a\n", entry("A", "a")},
         {"header with white space around", "  [Desktop Entry]\t\nName=A\nExec=a\n", entry("A", "a")},
         {"header with white space inside", "[ Desktop Entry]\nName=A\nExec=a\n", std::nullopt},
         {"[] is a header that ends the main group", header + "Name=A\n[]\nExec=a\n", std::nullopt},

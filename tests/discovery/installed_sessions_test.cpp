@@ -2,7 +2,6 @@
 // copied next to hand-made broken ones.
 
 #include "discovery/sessions.hpp"
-
 #include "fixture.hpp"
 
 using namespace glimgate::discovery;

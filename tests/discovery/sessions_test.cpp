@@ -1,13 +1,12 @@
 #include "discovery/sessions.hpp"
 
+#include "fixture.hpp"
+#include <textutil/text.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include <textutil/text.hpp>
-
-#include "fixture.hpp"
 
 using namespace glimgate::discovery;
 using discovery_test::TempFolder;
@@ -59,7 +58,8 @@ constexpr auto executable = fs::perms::owner_all | fs::perms::group_read | fs::p
 class SessionDir : public TempFolder {};
 
 TEST_F(SessionDir, SortsByIdBytesWhateverTheListingOrder) {
-    for (const char* id : {"b", "ab", "a-b", "\u00E9t\u00E9", "a", "B"}) write(fs::path("s") / (std::string(id) + ".desktop"), entry_text(id, id));
+    for (const char* id : {"b", "ab", "a-b", "\u00E9t\u00E9", "a", "B"})
+        write(fs::path("s") / (std::string(id) + ".desktop"), entry_text(id, id));
     const auto sessions = scan_session_dir(root / "s", SessionKind::X11);
     EXPECT_EQ(ids(sessions), (std::vector<std::string>{"B", "a", "a-b", "ab", "b", "\u00E9t\u00E9"}));
     for (const auto& s : sessions) {
@@ -234,7 +234,8 @@ TEST(DefaultSession, FirstMatchingIdOrZero) {
 }
 
 TEST(StartRequest, CommandAndThreeVariables) {
-    const auto wayland = session_start_request({"sway", "Sway", {"sway", "--unsupported-gpu"}, SessionKind::Wayland, {}});
+    const auto wayland =
+        session_start_request({"sway", "Sway", {"sway", "--unsupported-gpu"}, SessionKind::Wayland, {}});
     EXPECT_EQ(wayland.cmd, (std::vector<std::string>{"sway", "--unsupported-gpu"}));
     EXPECT_EQ(wayland.env, (std::vector<std::string>{"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=sway",
                                                      "XDG_CURRENT_DESKTOP=sway"}));

@@ -1,14 +1,13 @@
 #include "discovery/users.hpp"
 
+#include "fixture.hpp"
+#include <textutil/text.hpp>
+
 #include <pwd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
-
-#include <textutil/text.hpp>
-
-#include "fixture.hpp"
 
 using namespace glimgate::discovery;
 using discovery_test::TempFolder;
@@ -119,12 +118,11 @@ TEST(PasswdLine, WhichAccountsCount) {
 }
 
 TEST(HumanAccounts, SortedByUidThenNameWithNeighboursMerged) {
-    const std::string text = passwd_line("carol", "1001") + passwd_line("bob", "1000") +
-                             passwd_line("anna", "1000") + passwd_line("ann", "1000") +
-                             passwd_line("daemon", "1", "", "/usr/sbin/nologin") +
-                             passwd_line("erin", "1002", "Erin First") + passwd_line("erin", "1002", "Erin Second") +
-                             passwd_line("dave", "1003") + passwd_line("frank", "1004") +
-                             passwd_line("dave", "1005") + passwd_line("gus", "1006") + passwd_line("gus", "1007");
+    const std::string text = passwd_line("carol", "1001") + passwd_line("bob", "1000") + passwd_line("anna", "1000")
+                             + passwd_line("ann", "1000") + passwd_line("daemon", "1", "", "/usr/sbin/nologin")
+                             + passwd_line("erin", "1002", "Erin First") + passwd_line("erin", "1002", "Erin Second")
+                             + passwd_line("dave", "1003") + passwd_line("frank", "1004") + passwd_line("dave", "1005")
+                             + passwd_line("gus", "1006") + passwd_line("gus", "1007");
     EXPECT_EQ(accounts(human_accounts(text, UidBounds{})), (std::vector<Account>{
                                                                {"ann", "ann", 1000},
                                                                {"anna", "anna", 1000},

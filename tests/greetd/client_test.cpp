@@ -138,14 +138,13 @@ TEST_P(ClientCut, GreetdClosingInsteadOfAnsweringIsAnIpcFailure) {
     EXPECT_EQ(failure_text(result), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, ClientCut,
-    ::testing::Values(CutCase{"closed", hang_up(), "greetd IPC error: EOF"},
-                      CutCase{"cut_in_payload", raw(frame(success_json).substr(0, 10), true),
-                              "greetd IPC error: i/o error: early eof"},
-                      CutCase{"undecodable", raw(frame("{}"), true),
-                              "greetd IPC error: serialization error: missing field `type`"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, ClientCut,
+                         ::testing::Values(CutCase{"closed", hang_up(), "greetd IPC error: EOF"},
+                                           CutCase{"cut_in_payload", raw(frame(success_json).substr(0, 10), true),
+                                                   "greetd IPC error: i/o error: early eof"},
+                                           CutCase{"undecodable", raw(frame("{}"), true),
+                                                   "greetd IPC error: serialization error: missing field `type`"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Client, CancelOnAClosedConnectionReturnsNormally) {
     FakeGreetd greetd([](auto, auto&) { return hang_up(); });

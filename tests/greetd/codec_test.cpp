@@ -1,11 +1,12 @@
 #include "greetd/codec.hpp"
+
 #include "run_sync.hpp"
+#include <textutil/text.hpp>
 
 #include <asio/local/connect_pair.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 #include <gtest/gtest.h>
-#include <textutil/text.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -64,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"empty_answer", request::PostAuthMessageResponse{""},
                    R"({"type":"post_auth_message_response","response":""})"},
         EncodeCase{"start_empty", request::StartSession{{}, {}}, R"({"type":"start_session","cmd":[],"env":[]})"},
-        EncodeCase{"start", request::StartSession{{"sway", "--unsupported-gpu"}, {"XDG_SESSION_TYPE=wayland", "A=b"}},
-                   R"({"type":"start_session","cmd":["sway","--unsupported-gpu"],"env":["XDG_SESSION_TYPE=wayland","A=b"]})"},
+        EncodeCase{
+            "start", request::StartSession{{"sway", "--unsupported-gpu"}, {"XDG_SESSION_TYPE=wayland", "A=b"}},
+            R"({"type":"start_session","cmd":["sway","--unsupported-gpu"],"env":["XDG_SESSION_TYPE=wayland","A=b"]})"},
         EncodeCase{"cancel", request::CancelSession{}, R"({"type":"cancel_session"})"},
         EncodeCase{"quote_and_backslash", request::CreateSession{"a\"b\\c"},
                    R"({"type":"create_session","username":"a\"b\\c"})"},
@@ -143,14 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"description_twice", R"({"type":"error","error_type":"error","description":"a","description":"a"})",
                    std::nullopt},
         DecodeCase{"trailing_garbage", R"({"type":"success"}x)", std::nullopt},
-        DecodeCase{"second_object", R"({"type":"success"}{})", std::nullopt},
-        DecodeCase{"empty", "", std::nullopt},
+        DecodeCase{"second_object", R"({"type":"success"}{})", std::nullopt}, DecodeCase{"empty", "", std::nullopt},
         DecodeCase{"whitespace_only", " \n", std::nullopt},
         DecodeCase{"array", R"([{"type":"success"}])", std::nullopt},
         DecodeCase{"string", R"("success")", std::nullopt},
         DecodeCase{"cut_short", R"({"type":"success")", std::nullopt},
-        DecodeCase{"not_utf8", "{\"type\":\"error\",\"error_type\":\"error\",\"description\":\"\xff\"}",
-                   std::nullopt}),
+        DecodeCase{"not_utf8", "{\"type\":\"error\",\"error_type\":\"error\",\"description\":\"\xff\"}", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decoding, SyntaxFailuresSayWhereTheReaderStopped) {

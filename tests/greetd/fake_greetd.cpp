@@ -1,15 +1,16 @@
 #include "fake_greetd.hpp"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 namespace glimgate::testing {
 
@@ -55,13 +56,13 @@ Answer later(Answer answer, std::chrono::milliseconds delay) {
 }
 
 std::string auth_message_json(std::string_view kind, std::string_view text) {
-    return std::string(R"({"type":"auth_message","auth_message_type":")") + std::string(kind) +
-           R"(","auth_message":")" + std::string(text) + R"("})";
+    return std::string(R"({"type":"auth_message","auth_message_type":")") + std::string(kind) + R"(","auth_message":")"
+           + std::string(text) + R"("})";
 }
 
 std::string error_json(std::string_view error_type, std::string_view description) {
-    return std::string(R"({"type":"error","error_type":")") + std::string(error_type) + R"(","description":")" +
-           std::string(description) + R"("})";
+    return std::string(R"({"type":"error","error_type":")") + std::string(error_type) + R"(","description":")"
+           + std::string(description) + R"("})";
 }
 
 FakeGreetd::FakeGreetd(Script script, std::string socket_path)
@@ -71,8 +72,8 @@ FakeGreetd::FakeGreetd(Script script, std::string socket_path)
     address.sun_family = AF_UNIX;
     if (path_.size() >= sizeof address.sun_path) throw std::runtime_error("fake greetd path too long");
     std::memcpy(address.sun_path, path_.data(), path_.size());
-    if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listen_fd_, 8) != 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listen_fd_, 8) != 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("fake greetd cannot listen: ") + std::strerror(errno));
     }
     thread_ = std::thread([this] { serve(); });
@@ -108,8 +109,7 @@ std::size_t FakeGreetd::closed() const {
     return closed_;
 }
 
-bool FakeGreetd::wait_until(const std::function<bool(const FakeGreetd&)>& done,
-                            std::chrono::milliseconds limit) const {
+bool FakeGreetd::wait_until(const std::function<bool(const FakeGreetd&)>& done, std::chrono::milliseconds limit) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done(*this)) {
         if (std::chrono::steady_clock::now() > deadline) return false;

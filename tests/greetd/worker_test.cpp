@@ -1,8 +1,8 @@
 #include "greetd/worker.hpp"
 
 #include "fake_greetd.hpp"
-#include "worker_harness.hpp"
 #include "logging/logging.hpp"
+#include "worker_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +243,8 @@ TEST_F(Worker, DISABLED_SilentGreetdTimesOutAfterTheShippedLimit) {
     WorkerRun worker(WorkerOptions{});
     worker.send(request::CreateSession{"alice"});
     worker.send(request::CreateSession{"alice"});
-    EXPECT_EQ(worker.wait_for(2, 40s), (Texts{"Error: greetd did not respond within 30s", "Prompt Secret: Password: "}));
+    EXPECT_EQ(worker.wait_for(2, 40s),
+              (Texts{"Error: greetd did not respond within 30s", "Prompt Secret: Password: "}));
     EXPECT_EQ(greetd.received().back().connection, 1u);
 }
 
@@ -256,9 +257,10 @@ TEST_F(Worker, OversizedAnswerIsAnIpcFailureAndTheNextRequestConnectsAfresh) {
     WorkerRun worker;
     worker.send(request::CreateSession{"alice"});
     worker.send(request::CreateSession{"alice"});
-    EXPECT_EQ(worker.wait_for(2),
-              (Texts{"Error: greetd IPC error: i/o error: response of 4294967295 bytes exceeds the limit of 1048576 bytes",
-                     "Prompt Secret: Password: "}));
+    EXPECT_EQ(
+        worker.wait_for(2),
+        (Texts{"Error: greetd IPC error: i/o error: response of 4294967295 bytes exceeds the limit of 1048576 bytes",
+               "Prompt Secret: Password: "}));
     EXPECT_EQ(greetd.received().back().connection, 1u);
 }
 

@@ -1,4 +1,5 @@
 #include "power/confirmation.hpp"
+
 #include "power/outcome.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct Event {
     enum Kind { Press, Cancel, Expire, Finish } kind;
     std::chrono::milliseconds at;
     PowerAction action = PowerAction::PowerOff;
-    Step step = Step::Ignored;      // Press: the step expected; Cancel/Expire: Armed means "true"
+    Step step = Step::Ignored;  // Press: the step expected; Cancel/Expire: Armed means "true"
     std::optional<PowerAction> armed_after;
     std::optional<PowerAction> requested_after;
 };
@@ -50,28 +51,24 @@ constexpr auto reboot = PowerAction::Reboot;
 TEST(PowerConfirmation, OnlyASecondDeliberatePressActs) {
     play("press twice",
          {{Event::Press, 0ms, off, Step::Armed, off, {}}, {Event::Press, 1500ms, off, Step::Confirmed, {}, off}});
-    play("a double click is one press",
-         {{Event::Press, 0ms, off, Step::Armed, off, {}},
-          {Event::Press, 120ms, off, Step::Ignored, off, {}},
-          {Event::Press, 399ms, off, Step::Ignored, off, {}},
-          {Event::Press, 400ms, off, Step::Confirmed, {}, off}});
-    play("the window runs out",
-         {{Event::Press, 0ms, off, Step::Armed, off, {}},
-          {Event::Expire, 3999ms, off, Step::Ignored, off, {}},
-          {Event::Expire, 4000ms, off, Step::Armed, {}, {}},
-          {Event::Press, 4100ms, off, Step::Armed, off, {}}});
+    play("a double click is one press", {{Event::Press, 0ms, off, Step::Armed, off, {}},
+                                         {Event::Press, 120ms, off, Step::Ignored, off, {}},
+                                         {Event::Press, 399ms, off, Step::Ignored, off, {}},
+                                         {Event::Press, 400ms, off, Step::Confirmed, {}, off}});
+    play("the window runs out", {{Event::Press, 0ms, off, Step::Armed, off, {}},
+                                 {Event::Expire, 3999ms, off, Step::Ignored, off, {}},
+                                 {Event::Expire, 4000ms, off, Step::Armed, {}, {}},
+                                 {Event::Press, 4100ms, off, Step::Armed, off, {}}});
     play("a late press arms again without an expire in between",
          {{Event::Press, 0ms, off, Step::Armed, off, {}}, {Event::Press, 9000ms, off, Step::Armed, off, {}}});
-    play("escape disarms",
-         {{Event::Cancel, 0ms, off, Step::Ignored, {}, {}},
-          {Event::Press, 0ms, off, Step::Armed, off, {}},
-          {Event::Cancel, 500ms, off, Step::Armed, {}, {}},
-          {Event::Press, 900ms, off, Step::Armed, off, {}}});
-    play("another button takes over",
-         {{Event::Press, 0ms, off, Step::Armed, off, {}},
-          {Event::Press, 1000ms, reboot, Step::Armed, reboot, {}},
-          {Event::Press, 2000ms, off, Step::Armed, off, {}},
-          {Event::Press, 3000ms, off, Step::Confirmed, {}, off}});
+    play("escape disarms", {{Event::Cancel, 0ms, off, Step::Ignored, {}, {}},
+                            {Event::Press, 0ms, off, Step::Armed, off, {}},
+                            {Event::Cancel, 500ms, off, Step::Armed, {}, {}},
+                            {Event::Press, 900ms, off, Step::Armed, off, {}}});
+    play("another button takes over", {{Event::Press, 0ms, off, Step::Armed, off, {}},
+                                       {Event::Press, 1000ms, reboot, Step::Armed, reboot, {}},
+                                       {Event::Press, 2000ms, off, Step::Armed, off, {}},
+                                       {Event::Press, 3000ms, off, Step::Confirmed, {}, off}});
     play("one request at a time, and escape cannot take it back",
          {{Event::Press, 0ms, reboot, Step::Armed, reboot, {}},
           {Event::Press, 1000ms, reboot, Step::Confirmed, {}, reboot},
@@ -99,9 +96,12 @@ TEST(PowerOutcome, OnlyAPlainYesGetsAButton) {
         Capability capability;
         bool offered;
     } cases[] = {
-        {"yes", Capability::Yes, true},        {"challenge", Capability::Challenge, false},
-        {"no", Capability::No, false},         {"na", Capability::NotApplicable, false},
-        {"", Capability::Unknown, false},      {"YES", Capability::Unknown, false},
+        {"yes", Capability::Yes, true},
+        {"challenge", Capability::Challenge, false},
+        {"no", Capability::No, false},
+        {"na", Capability::NotApplicable, false},
+        {"", Capability::Unknown, false},
+        {"YES", Capability::Unknown, false},
         {"inhibited", Capability::Unknown, false},
     };
     for (const auto& c : cases) {

@@ -4,9 +4,11 @@
 // GLIMGATE_TEST_PYTHON names the interpreter that has the dbusmock module (default
 // /usr/bin/python3). GLIMGATE_TEST_DBUS_MONITOR, when set, names a file that receives
 // dbus-monitor's record of everything on the private bus.
-#include "power/confirmation.hpp"
 #include "power/logind.hpp"
 
+#include "power/confirmation.hpp"
+
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <giomm/dbusconnection.h>
 #include <giomm/dbuswatchname.h>
@@ -15,8 +17,6 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 #include <run_until.hpp>
-
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -145,9 +145,9 @@ protected:
                                  "  </policy>\n</busconfig>\n";
         int pipe_fds[2];
         ASSERT_EQ(::pipe(pipe_fds), 0);
-        bus_ = new Child({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string(),
-                          "--print-address=3"},
-                         *dir_ / "dbus-daemon.log", pipe_fds[1]);
+        bus_ = new Child(
+            {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string(), "--print-address=3"},
+            *dir_ / "dbus-daemon.log", pipe_fds[1]);
         ::close(pipe_fds[1]);
         ASSERT_GT(bus_->pid(), 0);
         // The daemon prints its address once it listens.
@@ -159,8 +159,8 @@ protected:
         address_ = new std::string(address);
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
         test_bus_ = Gio::DBus::Connection::create_for_address_sync(
-            address, Gio::DBus::ConnectionFlags::AUTHENTICATION_CLIENT |
-                         Gio::DBus::ConnectionFlags::MESSAGE_BUS_CONNECTION);
+            address,
+            Gio::DBus::ConnectionFlags::AUTHENTICATION_CLIENT | Gio::DBus::ConnectionFlags::MESSAGE_BUS_CONNECTION);
         Gio::DBus::watch_name(
             test_bus_, logind_name, [](const auto&, const auto&, const auto&) { owner_present_ = true; },
             [](const auto&, const auto&) { owner_present_ = false; });
@@ -191,15 +191,14 @@ protected:
     static void set_method(const std::string& method, const std::string& in, const std::string& out,
                            const std::string& code) {
         using S = Glib::Variant<Glib::ustring>;
-        mock("AddMethod", Glib::VariantContainerBase::create_tuple(
-                              {S::create(manager_interface), S::create(method), S::create(in), S::create(out),
-                               S::create(code)}));
+        mock("AddMethod", Glib::VariantContainerBase::create_tuple({S::create(manager_interface), S::create(method),
+                                                                    S::create(in), S::create(out), S::create(code)}));
     }
 
     // The arguments of each logged call of the method, as GVariant text: "[<false>]".
     static std::vector<std::string> calls_of(const char* method) {
-        auto reply = mock("GetMethodCalls", Glib::VariantContainerBase::create_tuple(
-                                                      Glib::Variant<Glib::ustring>::create(method)));
+        auto reply = mock("GetMethodCalls",
+                          Glib::VariantContainerBase::create_tuple(Glib::Variant<Glib::ustring>::create(method)));
         auto list = Glib::VariantBase::cast_dynamic<Glib::VariantContainerBase>(reply.get_child(0));
         std::vector<std::string> calls;
         for (gsize i = 0; i < list.get_n_children(); ++i)
@@ -369,7 +368,8 @@ TEST_F(LogindMock, RefusalsAndErrorRepliesBecomeTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error_name);
         behave("PowerOff", std::string("raise dbus.exceptions.DBusException('Interactive authentication required.', "
-                                       "name='") + c.error_name + "')");
+                                       "name='")
+                               + c.error_name + "')");
         const auto result = request(client, PowerAction::PowerOff);
         ASSERT_TRUE(std::holds_alternative<PowerFailure>(result));
         EXPECT_EQ(std::get<PowerFailure>(result).kind, c.kind);

@@ -1,7 +1,6 @@
 #include "state/choices_file.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

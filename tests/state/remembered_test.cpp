@@ -62,8 +62,9 @@ TEST(RememberedChoicesText, RoundTrips) {
     remember_login(choices, "bob", "Plasma (X11)");
     remember_login(choices, "Zo\xC3\xAB", "sway");
     EXPECT_EQ(parse_choices(format_choices(choices)), choices);
-    EXPECT_EQ(format_choices(choices),
-              "glimgate remembered choices 1\nuser\tZo\xC3\xAB\nsession\tZo\xC3\xAB\tsway\nsession\tbob\tPlasma (X11)\n");
+    EXPECT_EQ(
+        format_choices(choices),
+        "glimgate remembered choices 1\nuser\tZo\xC3\xAB\nsession\tZo\xC3\xAB\tsway\nsession\tbob\tPlasma (X11)\n");
 }
 
 TEST(RememberedChoicesText, AnythingElseIsDamaged) {

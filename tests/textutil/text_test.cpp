@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
 #include <textutil/display.hpp>
 #include <textutil/text.hpp>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -95,5 +96,6 @@ TEST(Text, DisplayableTextsCannotDisguiseTheScreen) {
         {"0123", true, 4, "0123"},
         {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", true, 4, "\u00e9\u00e9\u00e9\u00e9\u2026"},
     };
-    for (const auto& c : cases) EXPECT_EQ(textutil::displayable(c.in, c.max_characters, c.keep_line_breaks), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(textutil::displayable(c.in, c.max_characters, c.keep_line_breaks), c.out) << c.in;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Creating, loading and attaching CSS providers.
 
+#include "gtk_object.hpp"
+
 #include <gtk/gtk.h>
 
 #include <string_view>
-
-#include "gtk_object.hpp"
 
 namespace theme::detail {
 

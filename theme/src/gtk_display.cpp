@@ -1,11 +1,10 @@
-#include <textutil/text.hpp>
-
 #include "gtk_css.hpp"
 #include "gtk_monitor.hpp"
 #include "gtk_state.hpp"
 #include "theme/gtk.hpp"
 #include "theme/paths.hpp"
 #include "theme/stylesheet.hpp"
+#include <textutil/text.hpp>
 
 namespace theme {
 namespace {
@@ -53,7 +52,8 @@ detail::ObjectRef<GFileMonitor> watch_theme_file(void (*reload)(ThreadState&)) {
 void install_theme() {
     detail::StateLease state;
     apply_global_theme(*state);
-    if (!state->display.theme_reload_monitor) state->display.theme_reload_monitor = watch_theme_file(apply_global_theme);
+    if (!state->display.theme_reload_monitor)
+        state->display.theme_reload_monitor = watch_theme_file(apply_global_theme);
 }
 
 void set_app_css(AppCssGenerator generator) {

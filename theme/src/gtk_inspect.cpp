@@ -1,6 +1,6 @@
 #include "gtk_state.hpp"
+#include "gtk_window.hpp"
 #include "theme/detail/inspect.hpp"
-#include "window_theming.hpp"
 
 namespace theme::detail {
 namespace {
@@ -21,9 +21,9 @@ Glib::RefPtr<Gio::FileMonitor> file_monitor(MonitorSlot slot) {
     StateLease state;
     GFileMonitor* monitor = nullptr;
     switch (slot) {
-    case MonitorSlot::theme_reload: monitor = state->display.theme_reload_monitor.get(); break;
-    case MonitorSlot::application_reload: monitor = state->display.app_reload_monitor.get(); break;
-    case MonitorSlot::output_themes: monitor = state->windows.output_themes_monitor.get(); break;
+        case MonitorSlot::theme_reload: monitor = state->display.theme_reload_monitor.get(); break;
+        case MonitorSlot::application_reload: monitor = state->display.app_reload_monitor.get(); break;
+        case MonitorSlot::output_themes: monitor = state->windows.output_themes_monitor.get(); break;
     }
     if (monitor == nullptr) return {};
     return Glib::wrap(monitor, true);

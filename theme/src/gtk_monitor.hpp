@@ -1,13 +1,13 @@
 #pragma once
 // Directory monitors that survive a missing directory and report nothing.
 
+#include "gtk_object.hpp"
+
 #include <gio/gio.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
-
-#include "gtk_object.hpp"
 
 namespace theme::detail {
 

@@ -30,8 +30,6 @@ StateLease::StateLease() : state_(thread_state().state) {
     guarded.leased = true;
 }
 
-StateLease::~StateLease() {
-    thread_state().leased = false;
-}
+StateLease::~StateLease() { thread_state().leased = false; }
 
 }  // namespace theme::detail

@@ -1,6 +1,10 @@
 #pragma once
 // The theme library's per-thread state and the guard against re-entrant use.
 
+#include "gtk_object.hpp"
+#include "theme/detail/inspect.hpp"
+#include "theme/gtk.hpp"
+
 #include <gtk/gtk.h>
 
 #include <array>
@@ -9,10 +13,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "gtk_object.hpp"
-#include "theme/detail/inspect.hpp"
-#include "theme/gtk.hpp"
 
 namespace theme::detail {
 

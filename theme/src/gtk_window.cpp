@@ -1,4 +1,4 @@
-#include <optional>
+#include "gtk_window.hpp"
 
 #include "gtk_css.hpp"
 #include "gtk_monitor.hpp"
@@ -7,7 +7,8 @@
 #include "theme/output.hpp"
 #include "theme/paths.hpp"
 #include "theme/stylesheet.hpp"
-#include "window_theming.hpp"
+
+#include <optional>
 
 namespace theme::detail {
 namespace {
@@ -77,13 +78,12 @@ void ensure_output_themes_monitor(ThreadState& state) {
 void observe_children(GtkWindow* window, WindowRecord& record) {
     record.children.reset(gtk_widget_observe_children(GTK_WIDGET(window)));
     auto weak_window = std::make_shared<WeakObject>(window);
-    connect_signal<guint, guint, guint>(record.children.get(), "items-changed",
-                                        [weak_window](guint, guint, guint) {
-                                            const auto window = weak_window->lock<GtkWindow>();
-                                            if (!window) return;
-                                            StateLease state;
-                                            apply_record_providers(*state, window.get());
-                                        });
+    connect_signal<guint, guint, guint>(record.children.get(), "items-changed", [weak_window](guint, guint, guint) {
+        const auto window = weak_window->lock<GtkWindow>();
+        if (!window) return;
+        StateLease state;
+        apply_record_providers(*state, window.get());
+    });
 }
 
 }  // namespace
@@ -93,8 +93,8 @@ void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string
     if (unchanged == Unchanged::skip) {
         // Parsing both stylesheets again restyles every widget for identical rules.
         const auto found = state.windows.registry.find(window);
-        if (found != state.windows.registry.end() && found->second.output_name == output_name &&
-            found->second.generator == generator)
+        if (found != state.windows.registry.end() && found->second.output_name == output_name
+            && found->second.generator == generator)
             return;
     }
     const Palette palette = output_palette(output_name);
@@ -134,8 +134,7 @@ void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string
     ensure_map_hook(state, window);
 }
 
-void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator,
-                          Unchanged unchanged) {
+void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator, Unchanged unchanged) {
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(window));
     GdkSurface* surface = native != nullptr ? gtk_native_get_surface(native) : nullptr;
     if (surface == nullptr) return;
@@ -149,7 +148,9 @@ void watch_surface_monitor(GtkWindow* window, const ExtraGenerator& generator) {
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(window));
     GdkSurface* surface = native != nullptr ? gtk_native_get_surface(native) : nullptr;
     if (surface == nullptr || g_object_get_qdata(G_OBJECT(surface), surface_hooked_quark()) != nullptr) return;
-    g_object_set_qdata(G_OBJECT(surface), surface_hooked_quark(), GINT_TO_POINTER(1));
+    // Any address other than null marks the surface as hooked.
+    static char hooked = 0;
+    g_object_set_qdata(G_OBJECT(surface), surface_hooked_quark(), &hooked);
     // The surface may outlive its window, so the window is held weakly.
     auto weak_window = std::make_shared<WeakObject>(window);
     connect_signal<GdkMonitor*>(surface, "enter-monitor", [weak_window, generator](GdkMonitor* monitor) {
@@ -177,7 +178,7 @@ void reload_output_theme(ThreadState& state, std::string_view stem) {
 
 namespace theme {
 
-void attach_window(Gtk::Window& window, std::shared_ptr<const WindowCssGenerator> extra) {
+void attach_window(Gtk::Window& window, const std::shared_ptr<const WindowCssGenerator>& extra) {
     using namespace detail;
     StateLease state;
     GtkWindow* handle = window.gobj();

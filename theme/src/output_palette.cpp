@@ -1,11 +1,11 @@
-#include <array>
-
-#include <nlohmann/json.hpp>
-#include <textutil/text.hpp>
-
 #include "theme/output.hpp"
 #include "theme/paths.hpp"
 #include "wal_json.hpp"
+#include <textutil/text.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
 
 namespace theme {
 
@@ -16,8 +16,8 @@ std::string sanitize_output_name(std::string_view output_name) {
     std::size_t pos = 0;
     while (pos < output_name.size()) {
         const char32_t c = textutil::next_code_point(output_name, pos);
-        const bool kept = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
-                          (c >= U'0' && c <= U'9') || c == U'-' || c == U'.' || c == U'_';
+        const bool kept = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'-'
+                          || c == U'.' || c == U'_';
         sanitized.push_back(kept ? static_cast<char>(c) : '_');
     }
     return sanitized;

@@ -59,20 +59,18 @@ float linear_channel(unsigned value) {
 
 }  // namespace
 
-float relative_luminance(std::string_view colour) {
-    while (!colour.empty() && colour.front() == '#') colour.remove_prefix(1);
-    const float r = linear_channel(channel_value(byte_range(colour, 0, 2)));
-    const float g = linear_channel(channel_value(byte_range(colour, 2, 4)));
-    const float b = linear_channel(channel_value(byte_range(colour, 4, 6)));
+float relative_luminance(std::string_view color) {
+    while (!color.empty() && color.front() == '#') color.remove_prefix(1);
+    const float r = linear_channel(channel_value(byte_range(color, 0, 2)));
+    const float g = linear_channel(channel_value(byte_range(color, 2, 4)));
+    const float b = linear_channel(channel_value(byte_range(color, 4, 6)));
     const float weighted_r = 0.2126f * r;
     const float weighted_g = 0.7152f * g;
     const float weighted_b = 0.0722f * b;
     return weighted_r + weighted_g + weighted_b;
 }
 
-std::string_view ink_for(std::string_view colour) {
-    return relative_luminance(colour) > 0.179f ? dark_ink : light_ink;
-}
+std::string_view ink_for(std::string_view color) { return relative_luminance(color) > 0.179f ? dark_ink : light_ink; }
 
 ColorTable color_table(const Palette& p) {
     return {

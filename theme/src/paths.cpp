@@ -1,18 +1,16 @@
 #include "theme/paths.hpp"
 
+#include "theme/output.hpp"
+#include <textutil/text.hpp>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <textutil/text.hpp>
-
-#include "theme/output.hpp"
 
 namespace theme {
 namespace {
@@ -66,8 +64,7 @@ std::optional<std::filesystem::path> cache_dir() {
 }
 
 std::filesystem::path theme_dir() {
-    if (const auto runtime = environment("XDG_RUNTIME_DIR");
-        !runtime.empty() && textutil::is_valid_utf8(runtime)) {
+    if (const auto runtime = environment("XDG_RUNTIME_DIR"); !runtime.empty() && textutil::is_valid_utf8(runtime)) {
         return std::filesystem::path(runtime) / "lumo";
     }
     if (const auto cache = cache_dir()) return *cache / "lumo";
@@ -86,12 +83,8 @@ std::filesystem::path output_palette_file(std::string_view output_name) {
     return theme_dir() / "palettes" / (sanitize_output_name(output_name) + ".json");
 }
 
-std::filesystem::path theme_file() {
-    return theme_dir() / "theme.css";
-}
+std::filesystem::path theme_file() { return theme_dir() / "theme.css"; }
 
-std::filesystem::path output_themes_dir() {
-    return theme_dir() / "themes";
-}
+std::filesystem::path output_themes_dir() { return theme_dir() / "themes"; }
 
 }  // namespace theme

@@ -17,9 +17,7 @@ constexpr int large_spacing = 12;
 constexpr int wide_spacing = 16;
 constexpr int thin_track = 6;
 
-std::string px(int value) {
-    return std::to_string(value) + "px";
-}
+std::string px(int value) { return std::to_string(value) + "px"; }
 
 std::string widget_rules() {
     const std::string radius = px(corner_radius);

@@ -1,9 +1,9 @@
 #include "wal_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "theme/paths.hpp"
 #include <textutil/text.hpp>
 
-#include "theme/paths.hpp"
+#include <nlohmann/json.hpp>
 
 namespace theme::detail {
 namespace {
@@ -11,10 +11,10 @@ namespace {
 using nlohmann::json;
 
 // Walks the document's events so that a repeated "colors" member and the
-// type of every colour value are seen, which a parsed DOM would hide.
+// type of every color value are seen, which a parsed DOM would hide.
 class WalColorsReader final : public nlohmann::json_sax<json> {
 public:
-    ColourMap colours;
+    ColorMap colors;
 
     bool null() override { return scalar(nullptr); }
     bool boolean(bool) override { return scalar(nullptr); }
@@ -28,7 +28,7 @@ public:
     bool start_array(std::size_t) override { return open(false); }
 
     bool end_object() override {
-        if (in_colours_ && depth_ == 2) in_colours_ = false;
+        if (in_colors_ && depth_ == 2) in_colors_ = false;
         --depth_;
         return true;
     }
@@ -38,50 +38,48 @@ public:
     }
 
     bool key(string_t& name) override {
-        if (in_colours_ && depth_ == 2) {
+        if (in_colors_ && depth_ == 2) {
             pending_key_ = std::move(name);
         } else if (depth_ == 1 && !top_is_array_) {
-            next_is_colours_ = false;
+            next_is_colors_ = false;
             if (name == "colors") {
-                if (colours_seen_) return false;
-                colours_seen_ = true;
-                next_is_colours_ = true;
+                if (colors_seen_) return false;
+                colors_seen_ = true;
+                next_is_colors_ = true;
             }
         }
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     int depth_ = 0;
     bool top_is_array_ = false;
-    bool colours_seen_ = false;
-    bool next_is_colours_ = false;
-    bool in_colours_ = false;
+    bool colors_seen_ = false;
+    bool next_is_colors_ = false;
+    bool in_colors_ = false;
     std::size_t array_elements_ = 0;
     std::string pending_key_;
 
-    // The value about to start is the colour map itself (the "colors" member,
+    // The value about to start is the color map itself (the "colors" member,
     // or the single element of the sequence form).
-    bool value_is_colour_map() {
+    bool value_is_color_map() {
         if (depth_ != 1) return false;
         if (top_is_array_) return true;
-        if (!next_is_colours_) return false;
-        next_is_colours_ = false;
+        if (!next_is_colors_) return false;
+        next_is_colors_ = false;
         return true;
     }
 
     bool scalar(string_t* text) {
         if (depth_ == 0) return false;
-        if (in_colours_ && depth_ == 2) {
+        if (in_colors_ && depth_ == 2) {
             if (text == nullptr) return false;
-            colours.insert_or_assign(std::move(pending_key_), std::move(*text));
+            colors.insert_or_assign(std::move(pending_key_), std::move(*text));
             return true;
         }
-        return !value_is_colour_map();
+        return !value_is_color_map();
     }
 
     bool open(bool is_object) {
@@ -91,11 +89,11 @@ private:
             depth_ = 1;
             return true;
         }
-        if (in_colours_ && depth_ == 2) return false;
-        if (value_is_colour_map()) {
+        if (in_colors_ && depth_ == 2) return false;
+        if (value_is_color_map()) {
             if (!is_object) return false;
             if (top_is_array_ && ++array_elements_ > 1) return false;
-            in_colours_ = true;
+            in_colors_ = true;
         }
         ++depth_;
         return true;
@@ -134,11 +132,9 @@ bool nesting_within_limit(std::string_view text) {
     }
 }
 
-bool starts_with_byte_order_mark(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF");
-}
+bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
 
-std::optional<ColourMap> parse_wal_colors(std::string_view text) {
+std::optional<ColorMap> parse_wal_colors(std::string_view text) {
     if (starts_with_byte_order_mark(text)) return std::nullopt;
     WalColorsReader reader;
     try {
@@ -148,13 +144,13 @@ std::optional<ColourMap> parse_wal_colors(std::string_view text) {
     } catch (const json::exception&) {
         return std::nullopt;
     }
-    return std::move(reader.colours);
+    return std::move(reader.colors);
 }
 
-Palette palette_from_colour_map(const ColourMap& colours) {
+Palette palette_from_color_map(const ColorMap& colors) {
     Palette palette = builtin_palette();
     const auto take = [&](std::string_view key, std::string& field) {
-        if (const auto found = colours.find(key); found != colours.end()) field = found->second;
+        if (const auto found = colors.find(key); found != colors.end()) field = found->second;
     };
     take("color1", palette.red);
     take("color2", palette.green);
@@ -170,9 +166,9 @@ Palette palette_from_colour_map(const ColourMap& colours) {
 namespace theme {
 
 std::optional<Palette> palette_from_wal_json(std::string_view text) {
-    const auto colours = detail::parse_wal_colors(text);
-    if (!colours) return std::nullopt;
-    return detail::palette_from_colour_map(*colours);
+    const auto colors = detail::parse_wal_colors(text);
+    if (!colors) return std::nullopt;
+    return detail::palette_from_color_map(*colors);
 }
 
 Palette wal_palette() {

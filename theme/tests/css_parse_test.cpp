@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <gtkmm/cssprovider.h>
-
 #include "gtk_fixture.hpp"
 #include "theme/detail/inspect.hpp"
 #include "theme/stylesheet.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/cssprovider.h>
 
 namespace {
 

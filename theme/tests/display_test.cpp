@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "gtk_fixture.hpp"
 #include "scoped_environment.hpp"
 #include "theme/detail/inspect.hpp"
 #include "theme/gtk.hpp"
 #include "theme/stylesheet.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

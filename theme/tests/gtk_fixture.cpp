@@ -1,15 +1,14 @@
 #include "gtk_fixture.hpp"
 
+#include "scoped_environment.hpp"
+
 #include <gtest/gtest.h>
+#include <gtkmm/init.h>
 
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <thread>
-
-#include <gtkmm/init.h>
-
-#include "scoped_environment.hpp"
 
 namespace theme_test {
 namespace {
@@ -18,9 +17,7 @@ GtkTestPaths test_paths;
 
 }  // namespace
 
-const GtkTestPaths& paths() {
-    return test_paths;
-}
+const GtkTestPaths& paths() { return test_paths; }
 
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

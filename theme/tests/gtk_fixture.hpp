@@ -4,13 +4,12 @@
 // helpers and CSS comparisons.
 
 #include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-
-#include <gtkmm/cssprovider.h>
 
 namespace theme_test {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "theme/palette.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,17 +32,19 @@ TEST_P(LuminanceOf, ReadsChannelsByCharacterRange) {
 constexpr float red_only = 0.2126f;
 constexpr float green_only = 0.7152f;
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, LuminanceOf,
-    testing::Values(ChannelCase{"#ffffff", 1.0f}, ChannelCase{"##ffffff", 1.0f}, ChannelCase{"ffffff", 1.0f},
-                    ChannelCase{"#000000", 0.0f}, ChannelCase{"#FF0000", red_only}, ChannelCase{"#00ff00", green_only},
-                    ChannelCase{"fff", red_only},  // green's range runs past the end
-                    ChannelCase{"zz0000", 0.0f}, ChannelCase{"#zzff00", green_only}, ChannelCase{"", 0.0f},
-                    ChannelCase{"#", 0.0f}, ChannelCase{"#ffffff80", 1.0f},
-                    ChannelCase{"#-1ff00", green_only},      // a sign other than "+" is unreadable
-                    ChannelCase{"#++ff00", green_only},      // one "+" at most
-                    ChannelCase{"#ff\xC3\xA9" "00", red_only},  // a character is no hex digit
-                    ChannelCase{"#ff00\xC3", red_only}));    // blue's range ends inside a character
+INSTANTIATE_TEST_SUITE_P(Texts, LuminanceOf,
+                         testing::Values(ChannelCase{"#ffffff", 1.0f}, ChannelCase{"##ffffff", 1.0f},
+                                         ChannelCase{"ffffff", 1.0f}, ChannelCase{"#000000", 0.0f},
+                                         ChannelCase{"#FF0000", red_only}, ChannelCase{"#00ff00", green_only},
+                                         ChannelCase{"fff", red_only},  // green's range runs past the end
+                                         ChannelCase{"zz0000", 0.0f}, ChannelCase{"#zzff00", green_only},
+                                         ChannelCase{"", 0.0f}, ChannelCase{"#", 0.0f}, ChannelCase{"#ffffff80", 1.0f},
+                                         ChannelCase{"#-1ff00", green_only},  // a sign other than "+" is unreadable
+                                         ChannelCase{"#++ff00", green_only},  // one "+" at most
+                                         ChannelCase{"#ff\xC3\xA9"
+                                                     "00",
+                                                     red_only},                 // a character is no hex digit
+                                         ChannelCase{"#ff00\xC3", red_only}));  // blue's range ends inside a character
 
 TEST(Luminance, PlusSignedChannelsReadAsHex) {
     EXPECT_FLOAT_EQ(relative_luminance("+f0000"), relative_luminance("0f0000"));
@@ -66,10 +68,10 @@ TEST(Ink, UnreadableColoursGetLightInk) {
 
 TEST(ColorTable, BuiltinPaletteInOrderWithInks) {
     const theme::ColorTable expected{
-        {"bg", "#0c0c0c"},        {"fg", "#e8e8e8"},         {"surface", "#1a1a1a"},    {"overlay", "#d8d8d8"},
-        {"accent", "#eab672"},    {"red", "#b98749"},        {"green", "#cd9450"},      {"yellow", "#e3a85c"},
-        {"blue", "#eab672"},      {"pink", "#f6c477"},       {"teal", "#eabe82"},       {"on-bg", "#f5f5f5"},
-        {"on-surface", "#f5f5f5"}, {"on-accent", "#11111b"}, {"on-red", "#11111b"},     {"on-overlay", "#11111b"},
+        {"bg", "#0c0c0c"},         {"fg", "#e8e8e8"},        {"surface", "#1a1a1a"}, {"overlay", "#d8d8d8"},
+        {"accent", "#eab672"},     {"red", "#b98749"},       {"green", "#cd9450"},   {"yellow", "#e3a85c"},
+        {"blue", "#eab672"},       {"pink", "#f6c477"},      {"teal", "#eabe82"},    {"on-bg", "#f5f5f5"},
+        {"on-surface", "#f5f5f5"}, {"on-accent", "#11111b"}, {"on-red", "#11111b"},  {"on-overlay", "#11111b"},
     };
     EXPECT_EQ(theme::color_table(theme::builtin_palette()), expected);
 }

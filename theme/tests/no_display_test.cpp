@@ -1,9 +1,9 @@
+#include "theme/gtk.hpp"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-
-#include "theme/gtk.hpp"
 
 namespace {
 
@@ -20,12 +20,8 @@ protected:
     }
 };
 
-TEST_F(NoDisplay, InstallThemeStops) {
-    EXPECT_DEATH(theme::install_theme(), "^no display\n");
-}
+TEST_F(NoDisplay, InstallThemeStops) { EXPECT_DEATH(theme::install_theme(), "^no display\n"); }
 
-TEST_F(NoDisplay, LoadUserCssStops) {
-    EXPECT_DEATH(theme::load_user_css("/nonexistent/style.css"), "^no display\n");
-}
+TEST_F(NoDisplay, LoadUserCssStops) { EXPECT_DEATH(theme::load_user_css("/nonexistent/style.css"), "^no display\n"); }
 
 }  // namespace

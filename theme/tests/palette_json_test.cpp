@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "theme/output.hpp"
 #include "theme/palette.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,9 +24,7 @@ void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
 
 class WalDocument : public testing::TestWithParam<DocumentCase> {};
 
-TEST_P(WalDocument, ReadsOrRejects) {
-    EXPECT_EQ(theme::palette_from_wal_json(GetParam().text), GetParam().expected);
-}
+TEST_P(WalDocument, ReadsOrRejects) { EXPECT_EQ(theme::palette_from_wal_json(GetParam().text), GetParam().expected); }
 
 const Palette pywal_hues = [] {
     Palette p = builtin_palette();
@@ -52,13 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"missing key falls back per field",
                      R"({"colors": {"color1": "#111111", "color2": "#222222", "color4": "#444444",
                                     "color5": "#555555", "color6": "#666666"}})",
-                     [] { Palette p = pywal_hues; p.yellow = "#e3a85c"; return p; }()},
+                     [] {
+                         Palette p = pywal_hues;
+                         p.yellow = "#e3a85c";
+                         return p;
+                     }()},
         DocumentCase{"empty colors", R"({"colors": {}})", builtin_palette()},
         DocumentCase{"empty object", "{}", builtin_palette()},
         DocumentCase{"no colors member", R"({"wallpaper": 3, "x": [null, {"colors": 1}]})", builtin_palette()},
-        DocumentCase{"other members of any type are ignored",
-                     R"({"a": null, "b": true, "c": 1.5, "d": [1, [2]], "e": {"color1": 5}, "colors": {"color1": "#f00"}})",
-                     with_red("#f00")},
+        DocumentCase{
+            "other members of any type are ignored",
+            R"({"a": null, "b": true, "c": 1.5, "d": [1, [2]], "e": {"color1": 5}, "colors": {"color1": "#f00"}})",
+            with_red("#f00")},
         DocumentCase{"flat form is not read here", R"({"color1": "#ff0000"})", builtin_palette()},
         DocumentCase{"last duplicate inside colors wins", R"({"colors": {"color1": "#aaa", "color1": "#bbb"}})",
                      with_red("#bbb")},
@@ -73,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"text after the document", R"({"colors": {}} x)", std::nullopt},
         DocumentCase{"second document after the first", "{} {}", std::nullopt},
         DocumentCase{"colors given twice", R"({"colors": {}, "colors": {}})", std::nullopt},
-        DocumentCase{"colors twice, the second ignored by a DOM", R"({"colors": {"color1": "#a"}, "x": 1, "colors": {"color1": "#b"}})",
-                     std::nullopt},
+        DocumentCase{"colors twice, the second ignored by a DOM",
+                     R"({"colors": {"color1": "#a"}, "x": 1, "colors": {"color1": "#b"}})", std::nullopt},
         DocumentCase{"null colors", R"({"colors": null})", std::nullopt},
         DocumentCase{"string colors", R"({"colors": "#fff"})", std::nullopt},
         DocumentCase{"array colors", R"({"colors": ["#fff"]})", std::nullopt},
@@ -86,10 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"sequence of a string", R"(["#fff"])", std::nullopt},
         DocumentCase{"sequence with a number colour", R"([{"color1": 2}])", std::nullopt},
         DocumentCase{"top-level string", R"("colors")", std::nullopt},
-        DocumentCase{"top-level number", "1", std::nullopt},
-        DocumentCase{"top-level null", "null", std::nullopt},
-        DocumentCase{"empty text", "", std::nullopt},
-        DocumentCase{"white space only", " \n\t", std::nullopt},
+        DocumentCase{"top-level number", "1", std::nullopt}, DocumentCase{"top-level null", "null", std::nullopt},
+        DocumentCase{"empty text", "", std::nullopt}, DocumentCase{"white space only", " \n\t", std::nullopt},
         DocumentCase{"byte order mark", "\xEF\xBB\xBF{}", std::nullopt},
         DocumentCase{"form feed is no JSON white space", "{}\f", std::nullopt},
         DocumentCase{"comment", "{} // note", std::nullopt},
@@ -111,29 +112,33 @@ INSTANTIATE_TEST_SUITE_P(
                      with_red("#f00")},
         DocumentCase{"flat form needs string members only", R"({"color1": "#f00", "alpha": 100})", std::nullopt},
         DocumentCase{"flat form with a null colour", R"({"color1": null})", std::nullopt},
-        DocumentCase{"flat form with a non-string colors member", R"({"color1": "#f00", "colors": {}})",
-                     std::nullopt},
+        DocumentCase{"flat form with a non-string colors member", R"({"color1": "#f00", "colors": {}})", std::nullopt},
         DocumentCase{"flat form, last duplicate wins", R"({"color1": "#aaa", "color1": "#bbb"})", with_red("#bbb")},
         DocumentCase{"nested form", R"({"colors": {"color1": "#00ff00"}})", with_red("#00ff00")},
         DocumentCase{"nested form ignores top-level colours", R"({"colors": {"color2": "#0f0"}, "color1": 5})",
-                     [] { Palette p = builtin_palette(); p.green = "#0f0"; return p; }()},
+                     [] {
+                         Palette p = builtin_palette();
+                         p.green = "#0f0";
+                         return p;
+                     }()},
         DocumentCase{"nested form with colors twice", R"({"colors": {"color1": "#a"}, "colors": {"color1": "#b"}})",
                      std::nullopt},
         DocumentCase{"empty colors, nothing flat", R"({"colors": {}})", builtin_palette()},
         DocumentCase{"empty object", "{}", builtin_palette()},
         DocumentCase{"unrelated members only", R"({"alpha": 1})", builtin_palette()},
         DocumentCase{"sequence form", R"([{"color4": "#abcdef"}])",
-                     [] { Palette p = builtin_palette(); p.accent = "#abcdef"; return p; }()},
+                     [] {
+                         Palette p = builtin_palette();
+                         p.accent = "#abcdef";
+                         return p;
+                     }()},
         DocumentCase{"invalid JSON", R"({"color1": )", std::nullopt},
         DocumentCase{"text after the document", R"({"color1": "#f00"} x)", std::nullopt},
         DocumentCase{"white space around", "\n {\"color1\": \"#f00\"} \r\n", with_red("#f00")},
         DocumentCase{"byte order mark", "\xEF\xBB\xBF{\"color1\": \"#f00\"}", std::nullopt},
-        DocumentCase{"top-level string", R"("#fff")", std::nullopt},
-        DocumentCase{"empty text", "", std::nullopt}));
+        DocumentCase{"top-level string", R"("#fff")", std::nullopt}, DocumentCase{"empty text", "", std::nullopt}));
 
-std::string nested_arrays(std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // A file tens of thousands of levels deep once overflowed the stack while the flat form was copied;
 // the depth here is enough to overflow any ordinary thread's stack.
@@ -162,7 +167,9 @@ TEST(OutputName, KeepsSafeCharactersAndReplacesEachCodePoint) {
     EXPECT_EQ(theme::sanitize_output_name(""), "_");
     EXPECT_EQ(theme::sanitize_output_name("a.b_c-9"), "a.b_c-9");
     EXPECT_EQ(theme::sanitize_output_name("../x/y"), ".._x_y");
-    EXPECT_EQ(theme::sanitize_output_name("Écran\xE2\x80\x94" "2"), "_cran_2");
+    EXPECT_EQ(theme::sanitize_output_name("Écran\xE2\x80\x94"
+                                          "2"),
+              "_cran_2");
     EXPECT_EQ(theme::sanitize_output_name("\xF0\x9F\x96\xA5"), "_");
 }
 

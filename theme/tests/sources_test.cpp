@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "scoped_environment.hpp"
 #include "theme/output.hpp"
 #include "theme/palette.hpp"
 #include "theme/paths.hpp"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,9 +148,9 @@ TEST_F(PaletteFiles, NoFilesGiveTheBuiltinPalette) {
 }
 
 TEST_F(PaletteFiles, UnusableWallpaperFilesGiveTheBuiltinPalette) {
-    for (const std::string& text : {std::string("{\"colors\": {\"color1\": 1}}"), std::string("not json"),
-                                   std::string("{\"colors\": {\"color1\": \"\xFF\"}}"),
-                                   std::string("{\"color1\": \"#f00\"}")}) {
+    for (const std::string& text :
+         {std::string("{\"colors\": {\"color1\": 1}}"), std::string("not json"),
+          std::string("{\"colors\": {\"color1\": \"\xFF\"}}"), std::string("{\"color1\": \"#f00\"}")}) {
         write_file(wal_file(), text);
         EXPECT_EQ(theme::wal_palette(), theme::builtin_palette()) << text;
     }

@@ -1,10 +1,10 @@
+#include "theme/stylesheet.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "theme/stylesheet.hpp"
 
 namespace {
 
@@ -15,9 +15,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-std::string selector_of(const std::string& rule) {
-    return rule.substr(0, rule.find(" {"));
-}
+std::string selector_of(const std::string& rule) { return rule.substr(0, rule.find(" {")); }
 
 TEST(BaseStylesheet, DefinitionsComeFirstInTableOrder) {
     const auto lines = lines_of(theme::base_stylesheet(theme::builtin_palette()));
@@ -130,17 +128,15 @@ TEST_P(ResolveRefs, AgainstTheBuiltinPalette) {
     EXPECT_EQ(theme::resolve_palette_refs(GetParam().css, theme::builtin_palette()), GetParam().resolved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ResolveRefs,
-    testing::Values(ResolveCase{"alpha(@on-surface, 0.14)", "alpha(#f5f5f5, 0.14)"},
-                    ResolveCase{"@on-bg @bg", "#f5f5f5 #0c0c0c"},
-                    ResolveCase{"@on-red @red", "#11111b #b98749"},
-                    ResolveCase{"@blue", "#eab672"},
-                    ResolveCase{"@bgx @surfaces", "#0c0c0cx #1a1a1as"},
-                    ResolveCase{"@define-color bg #000;", "@define-color bg #000;"},
-                    ResolveCase{"@media @import @unknown @", "@media @import @unknown @"},
-                    ResolveCase{"@@fg", "@#e8e8e8"},
-                    ResolveCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, ResolveRefs,
+                         testing::Values(ResolveCase{"alpha(@on-surface, 0.14)", "alpha(#f5f5f5, 0.14)"},
+                                         ResolveCase{"@on-bg @bg", "#f5f5f5 #0c0c0c"},
+                                         ResolveCase{"@on-red @red", "#11111b #b98749"},
+                                         ResolveCase{"@blue", "#eab672"},
+                                         ResolveCase{"@bgx @surfaces", "#0c0c0cx #1a1a1as"},
+                                         ResolveCase{"@define-color bg #000;", "@define-color bg #000;"},
+                                         ResolveCase{"@media @import @unknown @", "@media @import @unknown @"},
+                                         ResolveCase{"@@fg", "@#e8e8e8"}, ResolveCase{"", ""}));
 
 TEST(ResolveRefs, ResolvedBaseStylesheetKeepsOnlyDefinitions) {
     const theme::Palette palette = theme::builtin_palette();

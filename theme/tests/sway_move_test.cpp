@@ -1,9 +1,17 @@
 // Moving a window to another monitor, for real: a headless sway with two
 // outputs, the window moved by sway's own command. Skipped where sway cannot run.
 
+#include "scoped_environment.hpp"
+#include "theme/detail/inspect.hpp"
+#include "theme/gtk.hpp"
+#include "theme/stylesheet.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,15 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/init.h>
-#include <gtkmm/window.h>
-
-#include "scoped_environment.hpp"
-#include "theme/detail/inspect.hpp"
-#include "theme/gtk.hpp"
-#include "theme/stylesheet.hpp"
 
 extern char** environ;
 
@@ -96,17 +95,17 @@ void start_compositor() {
                            "output HEADLESS-1 resolution 800x600 position 0 0\n"
                            "output HEADLESS-2 resolution 800x600 position 800 0\n");
     fs::permissions(scratch->path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    fs::permissions(config,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     if (chown(runtime.c_str(), uid, gid) != 0) {
         compositor.skip_reason = "cannot hand the runtime directory to the compositor's user";
         return;
     }
     fs::permissions(runtime, fs::perms::owner_all);
     argv.insert(argv.end(), {"sway", "-c", config.string()});
-    compositor.pid = spawn(argv, {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.string(),
-                                  "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=2",
-                                  "WLR_LIBINPUT_NO_DEVICES=1"},
+    compositor.pid = spawn(argv,
+                           {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless",
+                            "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=2", "WLR_LIBINPUT_NO_DEVICES=1"},
                            true);
     if (compositor.pid < 0) {
         compositor.skip_reason = "sway could not be started";

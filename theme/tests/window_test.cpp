@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/window.h>
-
 #include "gtk_fixture.hpp"
 #include "scoped_environment.hpp"
 #include "theme/detail/inspect.hpp"
 #include "theme/gtk.hpp"
 #include "theme/output.hpp"
 #include "theme/stylesheet.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
 
 namespace {
 
@@ -110,8 +109,7 @@ TEST_F(WindowTheme, WithoutPaletteFilesEveryProviderHoldsTheBuiltinPalette) {
     const auto builtin = theme::builtin_palette();
     const auto record = window_theme(w.window);
     EXPECT_EQ(provider_css(record->base), resolved_base(builtin));
-    EXPECT_EQ(provider_css(record->extra),
-              parsed_css("button.probe { color: #eab672; background-color: #f5f5f5; }"));
+    EXPECT_EQ(provider_css(record->extra), parsed_css("button.probe { color: #eab672; background-color: #f5f5f5; }"));
     EXPECT_EQ(provider_css(theme::detail::display_provider(theme::detail::ProviderSlot::theme)),
               parsed_css(theme::base_stylesheet(builtin)));
     EXPECT_TRUE(std::filesystem::is_directory(themes_dir));
@@ -251,11 +249,10 @@ TEST_F(WindowTheme, ExtraGeneratorCallingBackIntoTheLibraryStopsTheProgram) {
             TestWindow w;
             w.window.present();
             run_until([&] { return w.window.get_mapped(); });
-            theme::attach_window(w.window, std::make_shared<const theme::WindowCssGenerator>(
-                                               [](const theme::Palette&) {
-                                                   theme::install_theme();
-                                                   return std::string();
-                                               }));
+            theme::attach_window(w.window, std::make_shared<const theme::WindowCssGenerator>([](const theme::Palette&) {
+                                     theme::install_theme();
+                                     return std::string();
+                                 }));
         },
         "called back into itself");
 }

@@ -3,15 +3,15 @@
 // the desktop's theme tooling rewrites its files. Every function must be called
 // on the GTK main thread after GTK is initialised; state is kept per thread.
 
+#include "theme/palette.hpp"
+
+#include <gtkmm/window.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <gtkmm/window.h>
-
-#include "theme/palette.hpp"
 
 namespace theme {
 
@@ -35,6 +35,6 @@ void load_user_css(const std::filesystem::path& path);
 // on, with the extra generator's stylesheet on top, and follows the window to
 // other outputs and the output's theme files. The extra generator must not call
 // back into this library.
-void attach_window(Gtk::Window& window, std::shared_ptr<const WindowCssGenerator> extra = nullptr);
+void attach_window(Gtk::Window& window, const std::shared_ptr<const WindowCssGenerator>& extra = nullptr);
 
 }  // namespace theme

@@ -2,12 +2,12 @@
 // Per-output palettes: one palette file per monitor connector, and the
 // ".css" trigger files that ask windows on an output to re-theme.
 
+#include "theme/palette.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "theme/palette.hpp"
 
 namespace theme {
 

@@ -38,10 +38,10 @@ std::optional<Palette> palette_from_wal_json(std::string_view text);
 Palette wal_palette();
 
 // WCAG relative luminance of a "#rrggbb" text; unreadable channels count as 0.
-float relative_luminance(std::string_view colour);
+float relative_luminance(std::string_view color);
 
 // The ink that stays legible on the given background.
-std::string_view ink_for(std::string_view colour);
+std::string_view ink_for(std::string_view color);
 
 using ColorTable = std::vector<std::pair<std::string, std::string>>;
 

@@ -1,10 +1,10 @@
 #pragma once
 // The stylesheet that colours ordinary GTK widgets from a palette.
 
+#include "theme/palette.hpp"
+
 #include <string>
 #include <string_view>
-
-#include "theme/palette.hpp"
 
 namespace theme {
 

@@ -2,15 +2,15 @@
 // Read-only views of the theme library's per-thread state, for tests and
 // benchmarks. Not part of the library's interface for applications.
 
+#include <giomm/filemonitor.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/window.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <giomm/filemonitor.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/window.h>
 
 namespace theme::detail {
 

@@ -1,26 +1,21 @@
-#include "greetd/codec.hpp"
+#include "greetd/frame.hpp"
+
 #include "greetd/os_error.hpp"
+#include "greetd/request_json.hpp"
+#include "greetd/response_json.hpp"
 
 #include <asio/error.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
+#include <string.h>  // NOLINT(modernize-deprecated-headers): explicit_bzero is a glibc function, declared only here
 
 #include <array>
 #include <cstring>
-#include <string.h>  // explicit_bzero
 
 namespace glimgate::greetd {
 
 namespace {
-
-struct DisplayText {
-    std::string operator()(const codec_error::Serialization& error) const {
-        return "serialization error: " + error.text;
-    }
-    std::string operator()(const codec_error::Io& error) const { return "i/o error: " + error.text; }
-    std::string operator()(const codec_error::Eof&) const { return "EOF"; }
-};
 
 // Each transfer is tried on the socket first and only then waits for readiness. Asio's
 // own composed operations stop trying a socket after a failed or short transfer and wait
@@ -87,8 +82,6 @@ private:
 };
 
 }  // namespace
-
-std::string display(const CodecError& error) { return std::visit(DisplayText{}, error); }
 
 asio::awaitable<std::optional<CodecError>> write_request(UnixSocket& socket, const Request& request) {
     auto encoded = encode_request(request);

@@ -2,10 +2,10 @@
 // Per-window theming steps shared by the public entry point, the signal
 // handlers and the inspection helpers.
 
+#include "gtk_state.hpp"
+
 #include <string>
 #include <string_view>
-
-#include "gtk_state.hpp"
 
 namespace theme::detail {
 
@@ -16,8 +16,7 @@ enum class Unchanged { reload, skip };
 
 void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string& output_name,
                         const ExtraGenerator& generator, Unchanged unchanged);
-void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator,
-                          Unchanged unchanged);
+void follow_window_output(ThreadState& state, GtkWindow* window, const ExtraGenerator& generator, Unchanged unchanged);
 void watch_surface_monitor(GtkWindow* window, const ExtraGenerator& generator);
 void reload_output_theme(ThreadState& state, std::string_view stem);
 
