@@ -21,10 +21,20 @@ import time
 
 GREETER = sys.argv.pop(1)
 CPU_WINDOW = 2.0
+# CPU is measured while the failure is shown on a resting card: after its entrance and its one
+# breath (without a GPU, over ~6.5 s after the window shows), and between the shakes of paced
+# re-asks (1, 2, 4 then 8 s apart: about 7 s and 15 s after the first failure).
+CARD_RESTS_AFTER = 9.0
 # Share of one core while the failure is shown. The resting card needs ~1-2% on an idle machine;
-# the bound leaves room for a loaded one (the shake's frames, a slow X server) and still catches
-# a hot loop or an animation that never rests, which cost 40-80%.
+# the bound leaves room for a loaded one (a paced re-ask's shake, a slow X server) and still
+# catches a hot loop or an animation that never rests, which cost 20-80%.
 CPU_LIMIT = 0.10
+# AddressSanitizer makes every frame cost two to three times as much; a hot loop still costs more.
+if "libasan" in subprocess.run(["ldd", GREETER], capture_output=True, text=True).stdout:
+    CPU_LIMIT = 0.30
+# Re-asks after refusals are paced (1 s doubling): about five by the end of the CPU window; a loop
+# asks thousands of times.
+REFUSED_ASKS_LIMIT = 8
 PEAK_MEMORY_LIMIT_KB = 600 * 1024
 STEP_LIMIT = 20.0
 
@@ -187,13 +197,14 @@ def run_case(name, fault, workdir):
     greeter = subprocess.Popen([GREETER], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         window = window_of(greeter.pid)
+        shown_at = time.monotonic()
         if window is None:
             if greeter.poll() is not None and greeter.returncode == 1:
                 return ["display refused (Xvfb under load); not a verdict"]
             return ["no window"]
         if greetd and not greetd.faulted.wait(STEP_LIMIT):
             return ["the greeter never asked greetd"]
-        time.sleep(0.5)  # the failure reaches the screen
+        time.sleep(max(0.5, shown_at + CARD_RESTS_AFTER - time.monotonic()))  # the failure is shown, the card rests
         before = cpu_seconds(greeter.pid)
         time.sleep(CPU_WINDOW)
         if greeter.poll() is not None:
@@ -206,8 +217,8 @@ def run_case(name, fault, workdir):
             greetd = ScriptedGreetd(sock, fault, False)
         with greetd.lock:
             asked = sum(1 for r in greetd.requests if r.get("type") == "create_session")
-        if greetd.always and asked > 2 + 2 * CPU_WINDOW:
-            problems.append(f"{asked} create_session requests within {CPU_WINDOW + 0.5:.1f} s of refusals")
+        if greetd.always and asked > REFUSED_ASKS_LIMIT:
+            problems.append(f"{asked} create_session requests within {time.monotonic() - shown_at:.1f} s of refusals")
         greetd.faulting = False
         if not greetd.prompted_after_fault.wait(STEP_LIMIT):
             problems.append("greetd was not asked again after the fault")
