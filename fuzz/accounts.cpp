@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto accounts = human_accounts(passwd.empty() ? input : passwd, bounds);
     for (std::size_t index = 0; index < accounts.size(); ++index) {
         const auto& account = accounts[index];
+        require(!account.name.empty(), "an account has a name");
         require(account.uid >= bounds.uid_min && account.uid <= bounds.uid_max, "accounts are within the bounds");
         if (index > 0) require(accounts[index - 1].uid <= account.uid, "accounts are sorted by user id");
     }

@@ -23,9 +23,9 @@ configure() {
 case "$step" in
 asan)
     configure build-asan -Db_sanitize=address,undefined -Db_lundef=false
-    meson compile -C build-asan
+    # meson test builds only what the chosen suites run: no end-to-end driver, no manual pages.
     dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-        meson test -C build-asan --no-rebuild --print-errorlogs --num-processes 2 --suite unit --suite gtk \
+        meson test -C build-asan --print-errorlogs --num-processes 2 --suite unit --suite gtk \
         --timeout-multiplier 3
     ;;
 tsan)

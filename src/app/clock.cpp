@@ -4,6 +4,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <clocale>
 #include <vector>
 
@@ -20,6 +21,17 @@ locale_t c_locale() {
 
 std::string format_local_time(std::string_view pattern, std::time_t when) {
     if (pattern.empty()) return {};
+    // strftime would end the pattern at a NUL and drop the rest unseen; a NUL shows as
+    // nothing and the text on both sides of it is formatted.
+    if (pattern.find('\0') != std::string_view::npos) {
+        std::string shown;
+        for (std::size_t start = 0; start <= pattern.size();) {
+            const auto end = std::min(pattern.find('\0', start), pattern.size());
+            shown += format_local_time(pattern.substr(start, end - start), when);
+            start = end + 1;
+        }
+        return shown;
+    }
     std::tm local{};
     if (!localtime_r(&when, &local)) return std::string(pattern);
     std::string format(pattern);  // not const: returned as it is when nothing fits

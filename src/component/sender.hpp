@@ -23,6 +23,11 @@ struct Inbox {
     bool scheduled = false;
     GMainContext* context = nullptr;   // owned reference
     std::function<void(Msg)> handler;  // touched only on the context's thread
+    // Keeps the inbox alive while idle sources hold it. GLib hands a source's data to the
+    // context's thread under a lock sanitizers cannot see, so the data is the inbox itself
+    // (allocated on that thread) and everything it carries is read under the inbox's mutex.
+    std::shared_ptr<Inbox> held_by_sources;
+    int sources = 0;
 
     ~Inbox() {
         if (context) g_main_context_unref(context);
@@ -32,17 +37,25 @@ struct Inbox {
     void schedule(const std::shared_ptr<Inbox>& self) {
         if (scheduled) return;
         scheduled = true;
+        held_by_sources = self;
+        ++sources;
         GSource* source = g_idle_source_new();
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
-        g_source_set_callback(source, &Inbox::dispatch_one, new std::shared_ptr<Inbox>(self),  // NOLINT: GLib owns it
-                              [](gpointer data) { delete static_cast<std::shared_ptr<Inbox>*>(data); });
+        g_source_set_callback(source, &Inbox::dispatch_one, self.get(), &Inbox::release);
         g_source_attach(source, context);
         g_source_unref(source);
     }
 
+    static void release(gpointer data) {
+        auto* inbox = static_cast<Inbox*>(data);
+        std::shared_ptr<Inbox> last;  // dropped after the mutex is unlocked
+        std::lock_guard lock(inbox->mutex);
+        if (--inbox->sources == 0) last.swap(inbox->held_by_sources);
+    }
+
     // One message per dispatch, so drawing and input interleave with a burst of messages.
     static gboolean dispatch_one(gpointer data) {
-        auto& inbox = *static_cast<std::shared_ptr<Inbox>*>(data);
+        auto* inbox = static_cast<Inbox*>(data);
         std::unique_lock lock(inbox->mutex);
         // Until a handler is installed, messages wait in the queue.
         if (!inbox->open || inbox->items.empty() || !inbox->handler) {
@@ -54,8 +67,7 @@ struct Inbox {
         const bool more = !inbox->items.empty();
         if (!more) inbox->scheduled = false;
         lock.unlock();
-        auto keep_alive = inbox;  // the handler may close the mailbox
-        keep_alive->handler(std::move(msg));
+        inbox->handler(std::move(msg));  // may close the mailbox; the source still holds the inbox
         return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }
 };

@@ -155,8 +155,9 @@ std::vector<std::string> unknown_entries(const toml::table& document) {
     std::vector<UnknownEntry> found;
     for (const auto& [name, node] : document) {
         const auto& sections = known_sections();
+        const std::string_view section_name = name.str();  // clang 14 cannot capture a structured binding
         const auto section = std::find_if(sections.begin(), sections.end(),
-                                          [&](const KnownSection& known) { return known.name == name.str(); });
+                                          [&](const KnownSection& known) { return known.name == section_name; });
         if (section == sections.end()) {
             found.push_back(unknown_entry(node.is_table() ? "section" : "key", name.str(), node));
             continue;

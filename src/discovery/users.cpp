@@ -33,7 +33,8 @@ std::optional<AccountView> parse_account(std::string_view line, UidBounds bounds
 
     const auto uid = textutil::parse_u32(fields[2]);
     if (!uid || *uid < bounds.uid_min || *uid > bounds.uid_max) return std::nullopt;
-    if (name == "nobody" || !is_login_shell(shell)) return std::nullopt;
+    // An empty name cannot be logged in as; offering it would show a blank row.
+    if (name.empty() || name == "nobody" || !is_login_shell(shell)) return std::nullopt;
 
     const std::string_view full_name = textutil::trim(gecos.substr(0, gecos.find(',')));
     return AccountView{name, full_name.empty() ? name : full_name, *uid};

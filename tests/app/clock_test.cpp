@@ -36,6 +36,14 @@ TEST_F(Clock, LiteralsEmptyAndUnknownPatterns) {
     EXPECT_EQ(format_local_time("%", monday_morning), "%");
 }
 
+TEST_F(Clock, NulShowsAsNothingAndKeepsWhatFollows) {
+    using namespace std::string_view_literals;
+    EXPECT_EQ(format_local_time("%H\0:%M"sv, monday_morning), "09:05");
+    EXPECT_EQ(format_local_time("at \0\0%H"sv, monday_morning), "at 09");
+    EXPECT_EQ(format_local_time("%H:%M\0"sv, monday_morning), "09:05");
+    EXPECT_EQ(format_local_time("\0"sv, monday_morning), "");
+}
+
 TEST_F(Clock, NamesStayEnglishInAnotherLocale) {
     // Builds a German locale for this process only, so the machine needs no generated locales.
     const auto dir = std::filesystem::path(::testing::TempDir()) / "clock-locales";

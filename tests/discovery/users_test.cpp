@@ -105,6 +105,8 @@ TEST(PasswdLine, WhichAccountsCount) {
         {"bob:x:1000:1: Bob B. Builder , 4:/home/bob:/bin/sh", Account{"bob", "Bob B. Builder", 1000}},
         {"bob:x:1000:1:\u00A0Zo\u00EB\u3000:/home/bob:/bin/sh", Account{"bob", "Zo\u00EB", 1000}},
         {"+bob:x:1000:1::/home/bob:/bin/sh", Account{"+bob", "+bob", 1000}},
+        {":x:1000:1::/home/bob:/bin/sh", std::nullopt},
+        {":x:1000:1:Bob:/home/bob:/bin/sh", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = parse_passwd_line(c.line, UidBounds{});

@@ -21,9 +21,20 @@ import time
 
 GREETER = sys.argv.pop(1)
 CPU_WINDOW = 2.0
-# Share of one core while the failure is shown: the card's shake and spinner still cost ~10-20%
-# until the login screen's animations rest (work in progress); a hot loop costs far more.
-CPU_LIMIT = 0.25
+# CPU is measured while the failure is shown on a resting card: after its entrance and its one
+# breath (without a GPU, over ~6.5 s after the window shows), and between the shakes of paced
+# re-asks (1, 2, 4 then 8 s apart: about 7 s and 15 s after the first failure).
+CARD_RESTS_AFTER = 9.0
+# Share of one core while the failure is shown. The resting card needs ~1-2% on an idle machine;
+# the bound leaves room for a loaded one (a paced re-ask's shake, a slow X server) and still
+# catches a hot loop or an animation that never rests, which cost 20-80%.
+CPU_LIMIT = 0.10
+# AddressSanitizer makes every frame cost two to three times as much; a hot loop still costs more.
+if "libasan" in subprocess.run(["ldd", GREETER], capture_output=True, text=True).stdout:
+    CPU_LIMIT = 0.30
+# Re-asks after refusals are paced (1 s doubling): about five by the end of the CPU window; a loop
+# asks thousands of times.
+REFUSED_ASKS_LIMIT = 8
 PEAK_MEMORY_LIMIT_KB = 600 * 1024
 STEP_LIMIT = 20.0
 
@@ -40,29 +51,30 @@ def error(description):
     return json.dumps({"type": "error", "error_type": "error", "description": description})
 
 
-# name -> (bytes sent instead of the first prompt, whether the fake then hangs up, known to fail until).
+# name -> (bytes sent instead of the first prompt, whether the fake then hangs up).
 # A case named "... always" meets every create_session with the fault until the CPU window has passed.
 CASES = {
-    "closes mid-frame": (frame(PROMPT)[:20], True, None),
-    "half a length": (b"\x10\x00", True, None),
-    "4 GiB length": (b"\xff\xff\xff\xff", False, None),
-    "just over the limit": (struct.pack("=I", 1024 * 1024 + 1), False, None),
-    "garbage": (frame("garbage{"), False, None),
-    "array": (frame("[1, 2]"), False, None),
-    "string": (frame('"success"'), False, None),
-    "unknown type": (frame('{"type":"bogus"}'), False, None),
-    "empty payload": (frame(""), False, None),
-    "invalid UTF-8": (frame(b'{"type":"error","error_type":"error","description":"\xff\xfe"}'), False, None),
-    "control and bidi characters": (frame(error("a\x01b\u202ec\td\u0000e")), False, None),
-    "100 KB text": (frame(error("x" * 100_000)), False, None),
-    "number overflow": (frame('{"type":"success","x":1e400}'), False, None),
-    "prompt then an extra frame": (frame(PROMPT) + frame(SUCCESS), False, None),
-    "prompt then an unknown frame": (frame(PROMPT) + frame('{"type":"bogus"}'), False, None),
-    "prompt byte by byte": ("bytewise", False, None),
-    # greetd refusing the account itself: the screen asks again at once (hot loop), until paced.
-    "create_session refused": (frame(error("pam_acct_mgmt: account locked")), False, None),
-    "create_session refused always": (frame(error("pam_acct_mgmt: account locked")), False,
-                                      "refusal pacing in src/app"),
+    "closes mid-frame": (frame(PROMPT)[:20], True),
+    "half a length": (b"\x10\x00", True),
+    "4 GiB length": (b"\xff\xff\xff\xff", False),
+    "just over the limit": (struct.pack("=I", 1024 * 1024 + 1), False),
+    "garbage": (frame("garbage{"), False),
+    "array": (frame("[1, 2]"), False),
+    "string": (frame('"success"'), False),
+    "unknown type": (frame('{"type":"bogus"}'), False),
+    "empty payload": (frame(""), False),
+    "invalid UTF-8": (frame(b'{"type":"error","error_type":"error","description":"\xff\xfe"}'), False),
+    "control and bidi characters": (frame(error("a\x01b\u202ec\td\u0000e")), False),
+    "100 KB text": (frame(error("x" * 100_000)), False),
+    "number overflow": (frame('{"type":"success","x":1e400}'), False),
+    "prompt then an extra frame": (frame(PROMPT) + frame(SUCCESS), False),
+    "prompt then an unknown frame": (frame(PROMPT) + frame('{"type":"bogus"}'), False),
+    "prompt byte by byte": ("bytewise", False),
+    # No greetd yet: the card waits (resting, not spinning) and logs in once greetd listens.
+    "unreachable at first": ("unreachable", False),
+    # greetd refusing the account itself: the screen must pace asking again, never loop.
+    "create_session refused": (frame(error("pam_acct_mgmt: account locked")), False),
+    "create_session refused always": (frame(error("pam_acct_mgmt: account locked")), False),
 }
 
 
@@ -120,7 +132,7 @@ class ScriptedGreetd:
             if kind == "create_session" and self.faulting:
                 self.faulted.set()
                 self.faulting = self.always
-                answer, hang_up, _ = self.fault
+                answer, hang_up = self.fault
                 if answer == "bytewise":
                     for byte in frame(PROMPT):
                         connection.sendall(bytes([byte]))
@@ -176,7 +188,8 @@ def run_case(name, fault, workdir):
     """A list of what did not hold; empty when the case held."""
     problems = []
     sock = os.path.join(workdir, f"greetd-{abs(hash(name))}.sock")
-    greetd = ScriptedGreetd(sock, fault, name.endswith(" always"))
+    unreachable = fault[0] == "unreachable"
+    greetd = None if unreachable else ScriptedGreetd(sock, fault, name.endswith(" always"))
     env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "WAYLAND_"))}
     env.update({"GREETD_SOCK": sock, "GLIMGATE_CONFIG": os.path.join(workdir, "glimgate.toml"),
                 "XDG_RUNTIME_DIR": workdir, "GSK_RENDERER": "cairo", "GLIMGATE_LOG": "debug", "NO_COLOR": "1"})
@@ -184,13 +197,14 @@ def run_case(name, fault, workdir):
     greeter = subprocess.Popen([GREETER], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         window = window_of(greeter.pid)
+        shown_at = time.monotonic()
         if window is None:
             if greeter.poll() is not None and greeter.returncode == 1:
                 return ["display refused (Xvfb under load); not a verdict"]
             return ["no window"]
-        if not greetd.faulted.wait(STEP_LIMIT):
+        if greetd and not greetd.faulted.wait(STEP_LIMIT):
             return ["the greeter never asked greetd"]
-        time.sleep(0.5)  # the failure reaches the screen
+        time.sleep(max(0.5, shown_at + CARD_RESTS_AFTER - time.monotonic()))  # the failure is shown, the card rests
         before = cpu_seconds(greeter.pid)
         time.sleep(CPU_WINDOW)
         if greeter.poll() is not None:
@@ -199,10 +213,12 @@ def run_case(name, fault, workdir):
         print(f"{name}: {share:.0%} of a core over {CPU_WINDOW:.0f} s, peak memory {peak_memory_kb(greeter.pid) // 1024} MiB")
         if share > CPU_LIMIT:
             problems.append(f"{share:.0%} of a core while showing the failure")
+        if unreachable:
+            greetd = ScriptedGreetd(sock, fault, False)
         with greetd.lock:
             asked = sum(1 for r in greetd.requests if r.get("type") == "create_session")
-        if greetd.always and asked > 2 + 2 * CPU_WINDOW:
-            problems.append(f"{asked} create_session requests within {CPU_WINDOW + 0.5:.1f} s of refusals")
+        if greetd.always and asked > REFUSED_ASKS_LIMIT:
+            problems.append(f"{asked} create_session requests within {time.monotonic() - shown_at:.1f} s of refusals")
         greetd.faulting = False
         if not greetd.prompted_after_fault.wait(STEP_LIMIT):
             problems.append("greetd was not asked again after the fault")
@@ -237,14 +253,15 @@ def run_case(name, fault, workdir):
         except subprocess.TimeoutExpired:
             greeter.kill()
             greeter.wait()
-        greetd.close()
         log.seek(0)
         text = log.read().decode(errors="replace")
         if problems:
             print(f"--- greeter log for {name} (last lines) ---\n" + "\n".join(text.splitlines()[-15:]))
-        with greetd.lock:
-            creates = sum(1 for r in greetd.requests if r.get("type") == "create_session")
-        print(f"{name}: {creates} create_session requests; " + " ".join(r.get("type", "?") for r in greetd.requests))
+        if greetd:
+            greetd.close()
+            with greetd.lock:
+                creates = sum(1 for r in greetd.requests if r.get("type") == "create_session")
+            print(f"{name}: {creates} create_session requests; " + " ".join(r.get("type", "?") for r in greetd.requests))
     return problems
 
 
@@ -262,14 +279,11 @@ def main():
         for name in chosen:
             fault = CASES[name]
             problems = run_case(name, fault, workdir)
-            known = fault[2]
-            if problems and known:
-                print(f"KNOWN  {name}: {'; '.join(problems)} (until: {known})")
-            elif problems:
+            if problems:
                 failures += 1
                 print(f"FAIL   {name}: {'; '.join(problems)}")
             else:
-                print(f"ok     {name}" + (f" (was known to fail until: {known})" if known else ""))
+                print(f"ok     {name}")
     sys.exit(1 if failures else 0)
 
 
