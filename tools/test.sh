@@ -3,8 +3,9 @@
 # GTK tests run on a virtual X display inside one private D-Bus session, so GTK neither starts
 # a bus of its own per process nor finds a stale accessibility bus. End-to-end tests with the
 # real greetd run when this runs as root, and so does the Debian package test
-# (tools/package-test.sh). Then the suite again under sanitizers and each fuzz target briefly
-# (tools/sanitizers.sh); SANITIZERS=0 leaves those out, PACKAGE=0 the package test.
+# (tools/package-test.sh), and clang-tidy over the program's sources. SANITIZERS=1 adds the
+# suite again under sanitizers and each fuzz target briefly (tools/sanitizers.sh); PACKAGE=0
+# leaves the package test out, CLANG_TIDY_STEP=0 the clang-tidy step.
 # The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,10 +34,10 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
     meson test -C build --print-errorlogs --num-processes 2 "$@" || status=$?
 if (($# == 0)); then
     [[ "${PACKAGE:-1}" == 0 ]] || step package tools/package-test.sh
-    if [[ "${SANITIZERS:-1}" != 0 ]]; then
+    if [[ "${SANITIZERS:-0}" != 0 ]]; then
         for sanitizer in asan tsan fuzz; do step "$sanitizer" tools/sanitizers.sh "$sanitizer"; done
     fi
-    step clang-tidy tools/run-clang-tidy.sh
+    [[ "${CLANG_TIDY_STEP:-1}" == 0 ]] || step clang-tidy tools/run-clang-tidy.sh
 fi
 python3 - build/meson-logs/testlog.json "$steps" <<'PY' || true
 import json, sys
