@@ -50,13 +50,9 @@ const std::string& stylesheet_resource() {
 
 }  // namespace
 
-// GTK 4.8 parses an animation-iteration-count override, but the GPU-less card then kept its CPU
-// use up, so the card's two rules are written out again with a count of 1.
-const std::string_view card_breathes_once_css =
-    ".login-card { animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, "
-    "gg-breathe 5s ease-in-out 1400ms 1; }\n"
-    ".login-card.shake { animation: gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, "
-    "gg-breathe 5s ease-in-out 1400ms 1, gg-shake 400ms cubic-bezier(0.36, 0.07, 0.19, 0.97); }\n";
+// The second selector list is written apart from the card rules' own selectors, so each of those
+// stays the only rule of its name.
+const std::string_view card_breathes_once_css = ".login-card.shake, .login-card { animation-iteration-count: 1; }\n";
 
 std::string login_css(std::string_view font_family) {
     std::string css = stylesheet_resource();

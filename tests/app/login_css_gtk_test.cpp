@@ -31,9 +31,9 @@ TEST(LoginCssInGtk, TheRestingCardRuleParsesAndKeepsTheEntrance) {
     const auto css = theme::base_stylesheet(theme::builtin_palette()) + glimgate::login_css("Varela Round")
                      + std::string(glimgate::card_breathes_once_css);
     EXPECT_EQ(css_parsing_errors(css), std::vector<std::string>{});
-    EXPECT_NE(glimgate::card_breathes_once_css.find("gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both"),
-              std::string::npos);
-    EXPECT_NE(glimgate::card_breathes_once_css.find("gg-breathe 5s ease-in-out 1400ms 1;"), std::string::npos);
+    // It changes only how often the animations run, so the entrance stays as the stylesheet writes it.
+    EXPECT_NE(glimgate::card_breathes_once_css.find("animation-iteration-count: 1;"), std::string::npos);
+    EXPECT_EQ(glimgate::card_breathes_once_css.find("animation:"), std::string::npos);
 }
 
 // GTK keeps an animation running across a class change only while its name stays listed: a shake rule
@@ -47,7 +47,8 @@ TEST(LoginCssInGtk, TheShakeKeepsTheEntranceAndBreathListedOnEveryPath) {
         for (const char* name : {"gg-pop 480ms", "gg-breathe 5s", "gg-shake 400ms"})
             EXPECT_NE(animations.find(name), std::string::npos) << name << " in " << animations;
     }
-    EXPECT_NE(without_gpu.substr(without_gpu.rfind(".login-card.shake {")).find("1400ms 1,"), std::string::npos);
+    const auto resting = without_gpu.substr(without_gpu.rfind(".login-card.shake,"));
+    EXPECT_NE(resting.find("animation-iteration-count: 1;"), std::string::npos) << resting;
 }
 
 TEST(LoginCssInGtk, ResolvedAgainstTheBuiltInPaletteLeavesNoReferenceAndParses) {
