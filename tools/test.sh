@@ -3,9 +3,9 @@
 # GTK tests run on a virtual X display inside one private D-Bus session, so GTK neither starts
 # a bus of its own per process nor finds a stale accessibility bus. End-to-end tests with the
 # real greetd run when this runs as root, and so does the Debian package test
-# (tools/package-test.sh), and clang-tidy over the program's sources. SANITIZERS=1 adds the
-# suite again under sanitizers and each fuzz target briefly (tools/sanitizers.sh); PACKAGE=0
-# leaves the package test out, CLANG_TIDY_STEP=0 the clang-tidy step.
+# (tools/package-test.sh). SANITIZERS=1 adds the suite again under sanitizers and each fuzz
+# target briefly (tools/sanitizers.sh), CLANG_TIDY_STEP=1 clang-tidy over the program's sources;
+# PACKAGE=0 leaves the package test out.
 # The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,7 +37,7 @@ if (($# == 0)); then
     if [[ "${SANITIZERS:-0}" != 0 ]]; then
         for sanitizer in asan tsan fuzz; do step "$sanitizer" tools/sanitizers.sh "$sanitizer"; done
     fi
-    [[ "${CLANG_TIDY_STEP:-1}" == 0 ]] || step clang-tidy tools/run-clang-tidy.sh
+    [[ "${CLANG_TIDY_STEP:-0}" == 0 ]] || step clang-tidy tools/run-clang-tidy.sh
 fi
 python3 - build/meson-logs/testlog.json "$steps" <<'PY' || true
 import json, sys

@@ -32,10 +32,23 @@ DROP_DOWN_PARTS = {"GtkStackPage", "GtkListItemWidget", "GtkBuiltinIcon"}
 
 
 def accessibility_bus_reachable():
-    """Whether the session bus can hand out the accessibility bus's address."""
+    """Whether the session bus can hand out the accessibility bus's address, and a client can
+    register on it. at-spi ends a client that cannot register (a fatal error, not an exception),
+    and on a busy machine the bus and its registry may still be starting: a child process tries,
+    a few times, before this process touches at-spi itself."""
     result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                             "org.a11y.Bus.GetAddress"], capture_output=True, text=True, timeout=30)
-    return result.returncode == 0 and "unix:" in result.stdout
+                             "org.a11y.Bus.GetAddress"], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0 or "unix:" not in result.stdout:
+        return False
+    probe = ("import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi; "
+             "Atspi.get_desktop(0).get_child_count()")
+    for _ in range(5):
+        try:
+            if subprocess.run([sys.executable, "-c", probe], capture_output=True, timeout=90).returncode == 0:
+                return True
+        except subprocess.TimeoutExpired:
+            pass
+    return False
 
 
 def walk(node, depth=0):
