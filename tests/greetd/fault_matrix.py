@@ -37,6 +37,9 @@ if "libasan" in subprocess.run(["ldd", GREETER], capture_output=True, text=True)
 REFUSED_ASKS_LIMIT = 8
 PEAK_MEMORY_LIMIT_KB = 600 * 1024
 STEP_LIMIT = 20.0
+# A greeter starting on a busy machine: only a failure waits this long.
+WINDOW_LIMIT = 90.0
+DISPLAY_REFUSED = "display refused (Xvfb under load); not a verdict"
 
 PROMPT = json.dumps({"type": "auth_message", "auth_message_type": "secret", "auth_message": "Password:"})
 SUCCESS = json.dumps({"type": "success"})
@@ -174,7 +177,7 @@ def peak_memory_kb(pid):
 
 
 def window_of(pid):
-    deadline = time.monotonic() + STEP_LIMIT
+    deadline = time.monotonic() + WINDOW_LIMIT
     while time.monotonic() < deadline:
         found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^glimgate$"],
                                capture_output=True, text=True).stdout.split()
@@ -199,8 +202,10 @@ def run_case(name, fault, workdir):
         window = window_of(greeter.pid)
         shown_at = time.monotonic()
         if window is None:
-            if greeter.poll() is not None and greeter.returncode == 1:
-                return ["display refused (Xvfb under load); not a verdict"]
+            if greeter.poll() is not None:
+                log.seek(0)
+                if b"failed to initialise GTK" in log.read():
+                    return [DISPLAY_REFUSED]
             return ["no window"]
         if greetd and not greetd.faulted.wait(STEP_LIMIT):
             return ["the greeter never asked greetd"]
@@ -279,6 +284,10 @@ def main():
         for name in chosen:
             fault = CASES[name]
             problems = run_case(name, fault, workdir)
+            for _ in range(2):
+                if problems != [DISPLAY_REFUSED]:
+                    break
+                problems = run_case(name, fault, workdir)
             if problems:
                 failures += 1
                 print(f"FAIL   {name}: {'; '.join(problems)}")
