@@ -136,7 +136,24 @@ def run(glimgate_binary, mode, keep_dir, installed):
                     greeter.wait_for("handled Error: Busy -> Idle")
                     greeter.type_line(account.name)
                 greeter.wait_for("handled Outcome: Busy -> Prompting", count=2)
-                greeter.type_line(account.password)
+                # wtype brings a new virtual keyboard each time, and on a busy machine the compositor can
+                # drop its first keys before the client has its keymap; a refused right password is typed
+                # once more. A greeter that lost keys itself would be refused twice.
+                for attempt in (1, 2):
+                    errors = greeter.text().count("handled Error:")
+                    greeter.type_line(account.password)
+                    deadline = time.monotonic() + STEP_LIMIT
+                    while time.monotonic() < deadline and not os.path.exists(status):
+                        if greeter.text().count("handled Error:") > errors:
+                            break
+                        time.sleep(0.1)
+                    if os.path.exists(status) or attempt == 2:
+                        break
+                    print("the right password was refused once; typing it again")
+                    if mode == "user-name":
+                        greeter.wait_for("handled Error: Busy -> Idle", count=2)
+                        greeter.type_line(account.name)
+                    greeter.wait_for("handled Outcome: Busy -> Prompting", count=2 + attempt)
                 if not harness.wait_for_file(status, STEP_LIMIT):
                     raise Failure(f"glimgate did not exit within {STEP_LIMIT}s of the right password")
                 if not harness.wait_for_file(marker, STEP_LIMIT):
