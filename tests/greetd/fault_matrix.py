@@ -93,6 +93,7 @@ class ScriptedGreetd:
         self.faulting = True
         self.prompted_after_fault = threading.Event()
         self.started = threading.Event()
+        self.path = path
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
         self.listener.listen(8)
@@ -162,6 +163,7 @@ class ScriptedGreetd:
 
     def close(self):
         self.listener.close()
+        os.unlink(self.path)  # a case run again after the display refused the greeter binds the same path
 
 
 def cpu_seconds(pid):
