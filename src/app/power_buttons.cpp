@@ -27,7 +27,8 @@ void PowerButtons::offer(const std::vector<config::PowerAction>& actions) {
 
 void PowerButtons::press(config::PowerAction action) {
     const auto* pressed = button(action);
-    if (!pressed || !pressed->get_visible()) return;
+    // A button that cannot be clicked cannot be activated from the keyboard or by assistive tools either.
+    if (!pressed || !pressed->get_visible() || !pressed->get_sensitive()) return;
     switch (confirmation_.press(action, power::Confirmation::Clock::now())) {
         case power::Confirmation::Step::Ignored: return;
         case power::Confirmation::Step::Armed: return show_armed();
