@@ -104,8 +104,9 @@ class Check(unittest.TestCase):
              "no session found"),
             ("no state folder", good + f'[remember]\nenabled = true\ndirectory = "{self.root}/state"\n', [],
              "No such file or directory (os error 2): nothing is remembered"),
-            ("state file for a folder", good + f'[remember]\nenabled = true\ndirectory = "{self.root}/wayland/desk.desktop"\n',
-             [], "not a folder"),
+            ("state file for a folder",
+             good + f'[remember]\nenabled = true\ndirectory = "{self.root}/wayland/desk.desktop"\n', [],
+             "not a folder"),
         ]
         if os.geteuid() != 0:
             cases.append(("unreadable", good, [], "cannot be read"))
