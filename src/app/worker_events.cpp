@@ -18,7 +18,7 @@ AuthPrompt::Kind prompt_kind(greetd::AuthMessageType type) {
 
 AuthOutcome auth_outcome(greetd::Reply reply) {
     if (auto* message = std::get_if<greetd::reply::AuthMessage>(&reply)) {
-        return AuthPrompt{prompt_kind(message->kind), std::move(message->text)};
+        return AuthPrompt{prompt_kind(message->auth_message_type), std::move(message->auth_message)};
     }
     return AuthSuccess{};
 }

@@ -45,7 +45,7 @@ std::string describe(const greetd::WorkerEvent& event) {
     if (std::holds_alternative<greetd::event::SessionStarted>(event)) return "SessionStarted";
     const auto& reply = std::get<greetd::event::Replied>(event).reply;
     if (auto* prompt = std::get_if<greetd::reply::AuthMessage>(&reply)) {
-        return std::string("Prompt ") + kind_name(prompt->kind) + ": " + prompt->text;
+        return std::string("Prompt ") + kind_name(prompt->auth_message_type) + ": " + prompt->auth_message;
     }
     return "Success";
 }
