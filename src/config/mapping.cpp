@@ -222,6 +222,7 @@ std::vector<std::string> unknown_entries(const toml::table& document) {
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     std::vector<std::string> texts;
+    texts.reserve(found.size());
     for (auto& entry : found) texts.push_back(std::move(entry.text));
     return texts;
 }
