@@ -4,7 +4,8 @@
 # a bus of its own per process nor finds a stale accessibility bus. End-to-end tests with the
 # real greetd run when this runs as root, and so does the Debian package test
 # (tools/package-test.sh). SANITIZERS=1 adds the suite again under sanitizers and each fuzz
-# target briefly (tools/sanitizers.sh), CLANG_TIDY_STEP=1 clang-tidy over the program's sources;
+# target briefly (tools/sanitizers.sh), CLANG_TIDY_STEP=1 clang-tidy over the program's sources
+# (on request only: it takes about 8 minutes of CPU, 14 minutes on a busy 2-core machine);
 # PACKAGE=0 leaves the package test out.
 # The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
