@@ -5,7 +5,8 @@
 # real greetd run when this runs as root, and so does the Debian package test
 # (tools/package-test.sh). Then the suite runs again under ASan+UBSan, the threaded parts under
 # TSan, and each fuzz target briefly (tools/sanitizers.sh; SANITIZERS=0 leaves them out).
-# CLANG_TIDY_STEP=1 adds clang-tidy over the program's sources; PACKAGE=0 leaves the package test out.
+# CLANG_TIDY_STEP=1 adds clang-tidy over the program's sources (on request only: about 8 minutes of
+# CPU); PACKAGE=0 leaves the package test out.
 # The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

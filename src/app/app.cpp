@@ -51,9 +51,9 @@ Overloaded(F...) -> Overloaded<F...>;
 void shake(Gtk::Widget& widget) {
     widget.remove_css_class("shake");
     Glib::signal_timeout().connect_once(
-        [ref = WidgetRef(widget)] {
-            gtk_widget_add_css_class(ref.get(), "shake");
-            Glib::signal_timeout().connect_once([ref] { gtk_widget_remove_css_class(ref.get(), "shake"); }, 420);
+        [ref = strong_ref(widget)] {
+            ref->add_css_class("shake");
+            Glib::signal_timeout().connect_once([ref] { ref->remove_css_class("shake"); }, 420);
         },
         10);
 }

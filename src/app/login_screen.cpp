@@ -4,6 +4,7 @@
 #include "app/shell.hpp"
 #include "app/theming.hpp"
 #include "app/view.hpp"
+#include "app/worker_events.hpp"
 #include "config/load.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
@@ -84,7 +85,7 @@ void use_logind(LoginServices& services, std::chrono::milliseconds time_limit) {
 LoginServices shipped_services() {
     LoginServices services;
     services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
-        runtime::spawn(greetd::run_worker(std::move(requests), std::move(app)));
+        runtime::spawn(greetd::run_worker(std::move(requests), send_worker_events_to(std::move(app))));
     };
     services.apply_theme = apply_login_theme;
     services.start_clock = [](component::Sender<AppMsg> app) { runtime::spawn(run_clock_ticker(std::move(app))); };

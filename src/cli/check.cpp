@@ -121,6 +121,7 @@ void check_accounts(Report& report, const config::User& user) {
         return;
     }
     std::vector<std::string> names;
+    names.reserve(users.size());
     for (const auto& entry : users) names.push_back(entry.name);
     report.section(fmt::format("accounts: {}", fmt::join(names, ", ")));
     if (users.size() == 1 && users.front().uid == 0 && ::getpwnam(users.front().name.c_str()) == nullptr)
