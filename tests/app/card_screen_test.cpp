@@ -78,7 +78,8 @@ protected:
         run_until([&] {
             wait_for_frames(widget, 2);
             picture = render(widget);
-            return shows(picture);
+            // A widget shown a moment ago may not have been given its size yet: nothing drawn is no answer.
+            return picture.width > 0 && shows(picture);
         });
         render(*app->widgets().card, name);
         return picture;
