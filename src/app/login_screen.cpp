@@ -1,6 +1,7 @@
 #include "app/login_screen.hpp"
 
 #include "app/clock.hpp"
+#include "app/monitor_layout.hpp"
 #include "app/shell.hpp"
 #include "app/theming.hpp"
 #include "app/view.hpp"
@@ -30,6 +31,7 @@ LoginServices shipped_services() {
         runtime::spawn(greetd::run_worker(std::move(requests), std::move(app)));
     };
     services.apply_theme = apply_login_theme;
+    services.theme_backdrop = apply_backdrop_theme;
     services.start_clock = [](component::Sender<AppMsg> app) { runtime::spawn(run_clock_ticker(std::move(app))); };
     services.on_session_started = exit_after_session_started;
     return services;
@@ -46,12 +48,21 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
 
     window.fullscreen();
+    const PendingWallpaper wallpaper = inputs.wallpaper;  // shared with the other monitors' backdrops
     const LoginWidgets widgets = build_login_view(window, self, inputs, default_session);
 
     auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
 
     if (services.apply_theme) services.apply_theme(window, config.font.family);
+    if (arranges_monitors(config.monitors)) {
+        MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}};
+        if (services.theme_backdrop)
+            layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
+                theme(w, family);
+            };
+        keep_monitor_layout(window, std::move(layout), wallpaper);
+    }
 
     if (services.start_clock) services.start_clock(self);
 

@@ -201,6 +201,41 @@ void check_stylesheet(Report& report) {
     for (const auto& error : errors) report.problem("CSS " + error);
 }
 
+// The monitors the greeter would see, when a display can be opened from here.
+std::optional<std::vector<std::string>> connected_outputs() {
+    if (!gtk_init_check()) return std::nullopt;
+    GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default());
+    std::vector<std::string> names;
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+        const char* name = gdk_monitor_get_connector(monitor);
+        names.emplace_back(name != nullptr ? name : "");
+        g_object_unref(monitor);
+    }
+    return names;
+}
+
+void check_monitors(Report& report, const config::Monitors& monitors) {
+    report.section(fmt::format(
+        "monitors: card on {}; other outputs {}",
+        monitors.card_output.empty() ? std::string("the compositor's choice") : in_quotes(monitors.card_output),
+        !monitors.cover_others     ? "left to the compositor"
+        : monitors.clock_on_others ? "covered, with the clock"
+                                   : "covered"));
+    if (monitors.card_output.empty()) return;
+    const auto connected = connected_outputs();
+    if (!connected) {
+        report.note(fmt::format("no display here to look for output {}", in_quotes(monitors.card_output)));
+        return;
+    }
+    if (std::find(connected->begin(), connected->end(), monitors.card_output) != connected->end()) return;
+    report.problem(fmt::format(
+        "monitors.card_output = {} matches no connected output (connected: {}); the card goes where the compositor "
+        "puts it",
+        in_quotes(monitors.card_output),
+        connected->empty() ? std::string("none") : fmt::format("{}", fmt::join(*connected, ", "))));
+}
+
 }  // namespace
 
 CheckReport check_installation() {
@@ -214,6 +249,7 @@ CheckReport check_installation() {
     check_wallpaper(report, config.background);
     check_font(report, config.font);
     check_stylesheet(report);
+    check_monitors(report, config.monitors);
     return std::move(report).finish();
 }
 

@@ -135,6 +135,7 @@ const std::vector<KnownSection>& known_sections() {
         {"power", {"actions"}},
         {"remember", {"enabled", "directory"}},
         {"caps_lock", {"warning"}},
+        {"monitors", {"card_output", "cover_others", "clock_on_others"}},
     };
     return sections;
 }
@@ -211,6 +212,11 @@ std::variant<Config, ConfigError> map_config(const toml::table& document) {
     }));
     keep_first(map_section(document, "caps_lock", config.caps_lock,
                            [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); }));
+    keep_first(map_section(document, "monitors", config.monitors, [](SectionReader& r, Monitors& s) {
+        r.string("card_output", s.card_output);
+        r.boolean("cover_others", s.cover_others);
+        r.boolean("clock_on_others", s.clock_on_others);
+    }));
     if (error) return ConfigError{std::move(*error)};
     return config;
 }
