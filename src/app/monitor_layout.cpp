@@ -135,6 +135,13 @@ MonitorLayout::Backdrop MonitorLayout::make_backdrop(const Glib::RefPtr<Gdk::Mon
         backdrop.clock = labels;
     }
     if (settings_.theme_backdrop) settings_.theme_backdrop(window);
+    // Window managers that focus every new window would take the keyboard from the card. (sway focuses
+    // a new window only on its focused output, and refuses this request without a fresh input event.)
+    window.property_is_active().signal_changed().connect([&window, this] {
+        if (!window.is_active()) return;
+        spdlog::debug("backdrop got the focus, handing it to the login window");
+        login_window_.present();
+    });
     window.fullscreen_on_monitor(monitor);
     window.set_visible(true);
     spdlog::debug("backdrop shown on {}", connector_of(monitor));

@@ -74,11 +74,13 @@ class MonitorsSwayTest(unittest.TestCase):
                          "GTK_A11Y": "none", "HOME": self.dir.name, "XDG_CONFIG_HOME": self.dir.name,
                          "XDG_CACHE_HOME": os.path.join(self.dir.name, "cache"), "GDK_BACKEND": "wayland"})
 
-    def start(self, outputs, monitors_section=""):
+    def start(self, outputs, monitors_section="", focused_output=None):
         outer = start_headless_sway(self, self.dir.name, f"output HEADLESS-1 resolution {OUTER_WIDTH}x{HEIGHT}\n")
         self.outer_ipc = sway_ipc_socket(outer)
         socket = start_nested_sway(self, outer, outputs)
         self.env.update({"WAYLAND_DISPLAY": socket, "SWAYSOCK": sway_ipc_socket(socket, (self.outer_ipc,))})
+        if focused_output:
+            self.swaymsg(f"focus output {focused_output}")
         config = os.path.join(self.dir.name, "glimgate.toml")
         with open(config, "w") as f:
             f.write(self.config + monitors_section)
@@ -139,8 +141,12 @@ class MonitorsSwayTest(unittest.TestCase):
         os.makedirs(palettes)
         with open(os.path.join(palettes, "WL-1.json"), "w") as f:
             json.dump(RED_PALETTE, f)
-        greeter = self.start(2, '\n[monitors]\ncard_output = "WL-2"\ncover_others = true\nclock_on_others = true\n')
+        # sway gives the keyboard to a new window on its focused output only, so an administrator who
+        # puts the card elsewhere focuses that output in sway's configuration; this is that configuration.
+        greeter = self.start(2, '\n[monitors]\ncard_output = "WL-2"\ncover_others = true\nclock_on_others = true\n',
+                             focused_output="WL-2")
         self.wait_for_windows(greeter, {"WL-1": ["glimgate backdrop"], "WL-2": ["glimgate"]})
+        self.assertEqual(self.focused_titles(greeter), ["glimgate"])
 
         card = self.shot_until(greeter, "WL-2", "card-output.png", lambda s: CARD_TEXT in s.text())
         self.assertIn(CARD_TEXT, card.text(), "no card on the named output")
