@@ -28,6 +28,12 @@ RED_PALETTE = {"special": {"background": "#c83228", "foreground": "#ffffff"},
                "colors": {f"color{i}": "#c83228" for i in range(16)}}
 
 
+def blue(rgb):
+    """The blue wallpaper under the veil."""
+    r, g, b = rgb
+    return b > r + 40 and b > g + 20
+
+
 class OutputShot:
     """One output captured with grim, as rows of (r, g, b)."""
 
@@ -50,7 +56,10 @@ class OutputShot:
                    if self.data[i] > 150 and self.data[i] - self.data[i + 1] > 100 and self.data[i] - self.data[i + 2] > 100)
 
     def text(self):
-        return subprocess.run(["tesseract", self.path, "-", "--psm", "11"], capture_output=True, text=True,
+        # In grey, the white and grey texts stand out from a coloured wallpaper as they do from black.
+        grey = self.path + ".grey.png"
+        subprocess.run(["convert", self.path, "-colorspace", "Gray", grey], check=True)
+        return subprocess.run(["tesseract", grey, "-", "--psm", "11"], capture_output=True, text=True,
                               check=True).stdout
 
 
@@ -141,6 +150,9 @@ class MonitorsSwayTest(unittest.TestCase):
         os.makedirs(palettes)
         with open(os.path.join(palettes, "WL-1.json"), "w") as f:
             json.dump(RED_PALETTE, f)
+        wallpaper = os.path.join(self.dir.name, "blue.png")
+        subprocess.run(["convert", "-size", "64x48", "xc:#2050d0", wallpaper], check=True)
+        self.config = self.config.replace('mode = "color"', f'mode = "image"\npath = "{wallpaper}"')
         # sway gives the keyboard to a new window on its focused output only, so an administrator who
         # puts the card elsewhere focuses that output in sway's configuration; this is that configuration.
         greeter = self.start(2, '\n[monitors]\ncard_output = "WL-2"\ncover_others = true\nclock_on_others = true\n',
@@ -151,12 +163,14 @@ class MonitorsSwayTest(unittest.TestCase):
         card = self.shot_until(greeter, "WL-2", "card-output.png", lambda s: CARD_TEXT in s.text())
         self.assertIn(CARD_TEXT, card.text(), "no card on the named output")
         self.assertEqual(card.red_pixels(), 0, "the card's output took the other output's palette")
+        self.assertTrue(blue(card.pixel(10, card.height // 2)), "no wallpaper on the card's output")
 
         backdrop = self.shot_until(greeter, "WL-1", "backdrop-output.png", lambda s: s.red_pixels() > 50)
         text = backdrop.text()
         self.assertGreater(backdrop.red_pixels(), 50, "the backdrop's accent rule is not in its output's red")
         self.assertNotIn(CARD_TEXT, text, "a card on the backdrop")
         self.assertRegex(text, CLOCK, "no clock on the backdrop")
+        self.assertTrue(blue(backdrop.pixel(10, backdrop.height // 2)), "no wallpaper on the backdrop")
 
     def test_outputs_added_and_removed_gain_and_lose_a_backdrop_with_the_clock(self):
         self.config += '\n[clock]\nformat = "%H:%M"\ndate_format = ""\n'
