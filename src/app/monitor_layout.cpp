@@ -155,9 +155,13 @@ bool arranges_monitors(const config::Monitors& monitors) {
 void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper) {
     static const GQuark key = g_quark_from_static_string("glimgate-monitor-layout");
     auto layout = std::make_unique<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
-    // Freed with the window, so the layout never outlives the window it arranges.
     g_object_set_qdata_full(G_OBJECT(login_window.gobj()), key, layout.release(),
                             [](gpointer layout) { delete static_cast<MonitorLayout*>(layout); });  // NOLINT
+    // Gone with the window's destruction, not only with its last reference: a monitor change after
+    // that must not reach a window that is no longer there.
+    g_signal_connect(
+        login_window.gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget* window, gpointer) { g_object_set_qdata(G_OBJECT(window), key, nullptr); }), nullptr);
 }
 
 }  // namespace glimgate

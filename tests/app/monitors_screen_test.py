@@ -20,9 +20,11 @@ GREETER = sys.argv.pop(1)
 # The outer sway tiles the greeter's outputs side by side: two of 1200 x 600, or three of 800 x 600.
 OUTER_WIDTH, HEIGHT = 2400, 600
 SESSION = "Alpha"
-# What the card shows for sure and tesseract reads reliably.
-CARD_TEXT = "Password"
-CLOCK = re.compile(r"\d\d:\d\d")
+# What the card shows: the account, the question and the session. tesseract misreads one now and
+# then, so a card is one on which it reads any of them.
+CARD_WORDS = ("demo", "Password", "Alpha")
+# Read more surely than the digits alone, which tesseract may take for letters.
+CLOCK = re.compile(r"Time\b")
 # A palette whose accent, unlike the built-in one, is a clear red.
 RED_PALETTE = {"special": {"background": "#c83228", "foreground": "#ffffff"},
                "colors": {f"color{i}": "#c83228" for i in range(16)}}
@@ -55,6 +57,10 @@ class OutputShot:
         return sum(1 for i in range(0, len(self.data), 3)
                    if self.data[i] > 150 and self.data[i] - self.data[i + 1] > 100 and self.data[i] - self.data[i + 2] > 100)
 
+    def shows_card(self):
+        text = self.text()
+        return any(word in text for word in CARD_WORDS)
+
     def text(self):
         # In grey, the white and grey texts stand out from a coloured wallpaper as they do from black.
         grey = self.path + ".grey.png"
@@ -76,7 +82,7 @@ class MonitorsSwayTest(unittest.TestCase):
         with open(os.path.join(sessions, SESSION + ".desktop"), "w") as f:
             f.write(f"[Desktop Entry]\nName={SESSION}\nExec=true\nType=Application\n")
         self.config = (f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n\n'
-                       '[user]\nname = "demo"\n\n[background]\nmode = "color"\n')
+                       '[user]\nname = "demo"\n\n[background]\nmode = "color"\n\n[clock]\nformat = "Time %H:%M"\n')
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("GLIMGATE_", "NO_COLOR", "WAYLAND_", "DISPLAY", "GDK_"))}
         self.env.update({"XDG_RUNTIME_DIR": self.dir.name, "GREETD_SOCK": socket_path, "GSK_RENDERER": "cairo",
@@ -160,20 +166,21 @@ class MonitorsSwayTest(unittest.TestCase):
         self.wait_for_windows(greeter, {"WL-1": ["glimgate backdrop"], "WL-2": ["glimgate"]})
         self.assertEqual(self.focused_titles(greeter), ["glimgate"])
 
-        card = self.shot_until(greeter, "WL-2", "card-output.png", lambda s: CARD_TEXT in s.text())
-        self.assertIn(CARD_TEXT, card.text(), "no card on the named output")
+        card = self.shot_until(greeter, "WL-2", "card-output.png", lambda s: s.shows_card())
+        self.assertTrue(card.shows_card(), "no card on the named output")
         self.assertEqual(card.red_pixels(), 0, "the card's output took the other output's palette")
         self.assertTrue(blue(card.pixel(10, card.height // 2)), "no wallpaper on the card's output")
 
-        backdrop = self.shot_until(greeter, "WL-1", "backdrop-output.png", lambda s: s.red_pixels() > 50)
+        backdrop = self.shot_until(greeter, "WL-1", "backdrop-output.png",
+                                   lambda s: s.red_pixels() > 50 and CLOCK.search(s.text()))
         text = backdrop.text()
         self.assertGreater(backdrop.red_pixels(), 50, "the backdrop's accent rule is not in its output's red")
-        self.assertNotIn(CARD_TEXT, text, "a card on the backdrop")
+        self.assertFalse(backdrop.shows_card(), "a card on the backdrop")
         self.assertRegex(text, CLOCK, "no clock on the backdrop")
         self.assertTrue(blue(backdrop.pixel(10, backdrop.height // 2)), "no wallpaper on the backdrop")
 
     def test_outputs_added_and_removed_gain_and_lose_a_backdrop_with_the_clock(self):
-        self.config += '\n[clock]\nformat = "%H:%M"\ndate_format = ""\n'
+        self.config += 'date_format = ""\n'
         greeter = self.start(2, '\n[monitors]\ncover_others = true\nclock_on_others = true\n')
         # Without a named output the card stays where sway put the window: the focused output.
         self.wait_for_windows(greeter, {"WL-1": ["glimgate"], "WL-2": ["glimgate backdrop"]})
@@ -184,13 +191,13 @@ class MonitorsSwayTest(unittest.TestCase):
                                         "WL-3": ["glimgate backdrop"]})
         shot = self.shot_until(greeter, "WL-3", "added-output.png", lambda s: CLOCK.search(s.text()))
         self.assertRegex(shot.text(), CLOCK, "no clock on the added output's backdrop")
-        self.assertNotIn(CARD_TEXT, shot.text())
+        self.assertFalse(shot.shows_card(), "a card on the added output")
 
         self.unplug("WL-3")
         self.wait_for_windows(greeter, {"WL-1": ["glimgate"], "WL-2": ["glimgate backdrop"]})
         greeter.wait_for_log("backdrop removed from WL-3")
-        shot = self.shot_until(greeter, "WL-1", "after-unplug.png", lambda s: CARD_TEXT in s.text())
-        self.assertIn(CARD_TEXT, shot.text())
+        shot = self.shot_until(greeter, "WL-1", "after-unplug.png", lambda s: s.shows_card())
+        self.assertTrue(shot.shows_card())
 
     def focused_titles(self, greeter):
         tree = json.loads(self.swaymsg("-t", "get_tree").stdout)
@@ -209,8 +216,8 @@ class MonitorsSwayTest(unittest.TestCase):
         greeter = self.start(outputs)
         self.wait_for_windows(greeter, {"WL-1": ["glimgate"]})
         # Nothing arrives later either: by the time the card is painted the screen is complete.
-        shot = self.shot_until(greeter, "WL-1", f"default-{outputs}.png", lambda s: CARD_TEXT in s.text())
-        self.assertIn(CARD_TEXT, shot.text())
+        shot = self.shot_until(greeter, "WL-1", f"default-{outputs}.png", lambda s: s.shows_card())
+        self.assertTrue(shot.shows_card())
         self.assertEqual(self.windows(greeter), {"WL-1": ["glimgate"]})
         self.assertNotIn("backdrop", greeter.log())
 
