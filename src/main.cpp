@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         return cli::exit_ok;
     }
     if (std::holds_alternative<cli::action::Check>(action)) return check();
-    const auto& refusal = std::get<cli::action::Refuse>(action);
+    // The one alternative left; get_if, because nothing may throw out of main.
+    const auto& refusal = *std::get_if<cli::action::Refuse>(&action);
     std::fprintf(stderr, "glimgate: %s\nTry 'glimgate --help' for the options.\n", refusal.message.c_str());
     return cli::exit_usage;
 }

@@ -57,7 +57,7 @@ import os, sys
 root, build = sys.argv[1], sys.argv[2]
 for line in sys.stdin:
     path, rest = line.split(":", 1)
-    print(os.path.relpath(os.path.normpath(os.path.join(build, path)), root) + ":" + rest, end="")
+    print(os.path.relpath(os.path.realpath(os.path.join(build, path)), root) + ":" + rest, end="")
 ' "$root" "$root/$build" | sort -u)
 if ((${#findings[@]})); then
     printf '%s\n' "${findings[@]}"

@@ -24,9 +24,14 @@ case "$step" in
 asan)
     configure build-asan -Db_sanitize=address,undefined -Db_lundef=false
     # meson test builds only what the chosen suites run: no end-to-end driver, no manual pages.
+    # The fault matrix stays with the ordinary build: it judges the greeter's CPU use, which ASan
+    # triples, and its hostile inputs reach only the parsers the fuzz step runs under ASan.
+    tests=()
+    while read -r name; do
+        [[ "$name" == *greetd-fault-matrix ]] || tests+=("${name#glimgate:* / }")
+    done < <(meson test -C build-asan --list --suite unit --suite gtk 2>/dev/null | grep '^glimgate:')
     dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-        meson test -C build-asan --print-errorlogs --num-processes 2 --suite unit --suite gtk \
-        --timeout-multiplier 3
+        meson test -C build-asan --print-errorlogs --num-processes 2 --timeout-multiplier 3 "${tests[@]}"
     ;;
 tsan)
     configure build-tsan -Db_sanitize=thread -Db_lundef=false

@@ -3,9 +3,10 @@
 # GTK tests run on a virtual X display inside one private D-Bus session, so GTK neither starts
 # a bus of its own per process nor finds a stale accessibility bus. End-to-end tests with the
 # real greetd run when this runs as root, and so does the Debian package test
-# (tools/package-test.sh). SANITIZERS=1 adds the suite again under sanitizers and each fuzz
-# target briefly (tools/sanitizers.sh), CLANG_TIDY_STEP=1 clang-tidy over the program's sources;
-# PACKAGE=0 leaves the package test out.
+# (tools/package-test.sh). Then the suite runs again under ASan+UBSan, the threaded parts under
+# TSan, and each fuzz target briefly (tools/sanitizers.sh; SANITIZERS=0 leaves them out).
+# CLANG_TIDY_STEP=1 adds clang-tidy over the program's sources (on request only: about 8 minutes of
+# CPU); PACKAGE=0 leaves the package test out.
 # The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,7 +35,7 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
     meson test -C build --print-errorlogs --num-processes 2 "$@" || status=$?
 if (($# == 0)); then
     [[ "${PACKAGE:-1}" == 0 ]] || step package tools/package-test.sh
-    if [[ "${SANITIZERS:-0}" != 0 ]]; then
+    if [[ "${SANITIZERS:-1}" != 0 ]]; then
         for sanitizer in asan tsan fuzz; do step "$sanitizer" tools/sanitizers.sh "$sanitizer"; done
     fi
     [[ "${CLANG_TIDY_STEP:-0}" == 0 ]] || step clang-tidy tools/run-clang-tidy.sh

@@ -6,9 +6,9 @@
 //   seconds    how long to run (default 60)
 //   --unpaced  no delay between connection attempts, for comparison
 
-#include "app/messages.hpp"
 #include "component/sender.hpp"
 #include "greetd/worker.hpp"
+#include "greetd/worker_event.hpp"
 #include "runtime/runtime.hpp"
 
 #include <glib.h>
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     auto [requests, receiver] = runtime::make_queue<greetd::Request>();
     int errors = 0;
     std::string last_error;
-    component::Mailbox<AppMsg> screen([&](AppMsg message) {
-        auto* error = std::get_if<msg::Error>(&message);
+    component::Mailbox<greetd::WorkerEvent> screen([&](greetd::WorkerEvent event) {
+        auto* error = std::get_if<greetd::event::Failed>(&event);
         if (!error) return;
         ++errors;
         last_error = error->text;
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
 
     const double cpu_before = cpu_seconds();
     const auto wall_before = std::chrono::steady_clock::now();
-    runtime::spawn(greetd::run_worker(std::move(receiver), screen.sender(), options));
+    auto tell = [sender = screen.sender()](greetd::WorkerEvent event) { sender.send(std::move(event)); };
+    runtime::spawn(greetd::run_worker(std::move(receiver), std::move(tell), options));
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_timeout_add_seconds(

@@ -2,6 +2,7 @@
 
 #include "app/clock.hpp"
 #include "app/widget_ref.hpp"
+#include "state/choices_file.hpp"
 #include <textutil/display.hpp>
 
 #include <glibmm/main.h>
@@ -50,26 +51,33 @@ Overloaded(F...) -> Overloaded<F...>;
 void shake(Gtk::Widget& widget) {
     widget.remove_css_class("shake");
     Glib::signal_timeout().connect_once(
-        [ref = WidgetRef(widget)] {
-            gtk_widget_add_css_class(ref.get(), "shake");
-            Glib::signal_timeout().connect_once([ref] { gtk_widget_remove_css_class(ref.get(), "shake"); }, 420);
+        [ref = strong_ref(widget)] {
+            ref->add_css_class("shake");
+            Glib::signal_timeout().connect_once([ref] { ref->remove_css_class("shake"); }, 420);
         },
         10);
 }
 
 App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd::Request> worker_tx)
-    : username_(settings.users.empty() ? std::string() : settings.users.front().name),
+    : username_(settings.users.empty()                           ? std::string()
+                : settings.selected_user < settings.users.size() ? settings.users[settings.selected_user].name
+                                                                 : settings.users.front().name),
       users_(std::move(settings.users)),
       sessions_(std::move(settings.sessions)),
       clock_format_(std::move(settings.clock_format)),
       date_format_(std::move(settings.date_format)),
       widgets_(widgets),
-      entry_(*widgets.entry),
+      entry_(*widgets.entry, settings.caps_lock_warning, settings.caps_lock_on),
       worker_tx_(std::move(worker_tx)),
+      selected_user_(settings.selected_user < users_.size() ? settings.selected_user : 0),
       selected_session_(settings.selected_session),
       phase_(users_.empty() ? Phase::Idle : Phase::Busy),
       on_session_started_(std::move(settings.on_session_started)),
-      reask_delays_(settings.reask_delays) {
+      reask_delays_(settings.reask_delays),
+      caps_lock_watch_(std::move(settings.caps_lock_watch)),
+      power_(widgets.power, settings.power_confirmation, std::move(settings.request_power)),
+      remember_in_(std::move(settings.remember_in)),
+      remembered_(std::move(settings.remembered)) {
     if (users_.empty()) entry_.ask_username(!sessions_.empty());
     else entry_.await_password(false);
     if (sessions_.empty()) set_status(no_session_text, true);
@@ -120,6 +128,7 @@ void App::handle(const msg::Submit&) {
     }
     if (text.empty()) return;
     username_ = std::move(text);
+    select_remembered_session();
     lock_entry();
     clear_status();
     send_to_worker(greetd::request::CreateSession{username_});
@@ -185,6 +194,7 @@ void App::handle(const msg::Error& error) {
 
 void App::handle(const msg::SessionStarted&) {
     set_status(starting_text, false);
+    remember_started_session();
     if (on_session_started_) on_session_started_();
 }
 
@@ -196,6 +206,7 @@ void App::handle(const msg::UserSelected& selected) {
     if (phase_ == Phase::Starting || selected.position >= users_.size() || selected.position == selected_user_) return;
     selected_user_ = selected.position;
     username_ = users_[selected_user_].name;
+    select_remembered_session();
     stop_waiting_to_ask_again();
     answer_typed_ahead_ = false;
     clear_status();
@@ -215,6 +226,8 @@ void App::handle(const msg::AutoStart&) {
 }
 
 void App::handle(const msg::Cancel&) {
+    // Escape first takes back an armed power button, and nothing else.
+    if (power_.cancel()) return;
     switch (phase_) {
         case Phase::Prompting:
         case Phase::Busy:
@@ -227,6 +240,33 @@ void App::handle(const msg::Cancel&) {
         case Phase::Idle: entry_.clear(); return;
         case Phase::Starting: return;
     }
+}
+
+void App::handle(const msg::PowerOffered& offered) { power_.offer(offered.actions); }
+
+void App::handle(const msg::PowerPressed& pressed) { power_.press(pressed.action); }
+
+void App::handle(const msg::PowerAnswered& answer) { power_.answered(answer.action, answer.failure); }
+
+void App::handle(const msg::CapsLockChanged& changed) { entry_.caps_lock_changed(changed.on); }
+
+// The session this account started last, when it is still installed.
+void App::select_remembered_session() {
+    if (!remember_in_) return;
+    const auto id = state::remembered_session(remembered_, username_);
+    if (!id) return;
+    const auto found =
+        std::find_if(sessions_.begin(), sessions_.end(), [&](const auto& session) { return session.id == *id; });
+    if (found == sessions_.end()) return;
+    selected_session_ = static_cast<std::size_t>(found - sessions_.begin());
+    if (widgets_.session_drop_down) widgets_.session_drop_down->set_selected(static_cast<guint>(selected_session_));
+}
+
+// Only once greetd has accepted the session, and only the account and session ids.
+void App::remember_started_session() {
+    if (!remember_in_ || selected_session_ >= sessions_.size()) return;
+    if (!state::remember_login(remembered_, username_, sessions_[selected_session_].id)) return;
+    if (const auto error = state::save_choices(*remember_in_, remembered_)) spdlog::warn("{}", error->text);
 }
 
 void App::send_to_worker(greetd::Request request) {

@@ -2,21 +2,28 @@
 // The login screen component: its model, and its reaction to every message.
 // Widgets are built by the view (view.hpp); from then on only update() changes them.
 
+#include "app/caps_lock.hpp"
 #include "app/login_entry.hpp"
 #include "app/messages.hpp"
+#include "app/power_buttons.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "greetd/protocol.hpp"
 #include "runtime/queue.hpp"
+#include "state/remembered.hpp"
 
 #include <gtkmm/box.h>
+#include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,8 @@ struct LoginWidgets {
     Gtk::Entry* entry = nullptr;
     Gtk::Box* card = nullptr;
     Gtk::Box* spinner = nullptr;
+    Gtk::DropDown* session_drop_down = nullptr;  // none without sessions
+    PowerWidgets power;
 };
 
 // Asking greetd again by itself after a failure: at once after an answer, then held back by
@@ -48,10 +57,24 @@ struct AppSettings {
     std::vector<discovery::Session> sessions;
     std::string clock_format;
     std::string date_format;
+    std::size_t selected_user = 0;
     std::size_t selected_session = 0;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
     ReaskDelays reask_delays;
+
+    bool caps_lock_warning = true;
+    bool caps_lock_on = false;
+    // Kept for the screen's life; reports changes as CapsLockChanged.
+    std::unique_ptr<CapsLockWatch> caps_lock_watch;
+
+    power::Confirmation::Limits power_confirmation;
+    // Asks logind for a confirmed action; the answer arrives as PowerAnswered.
+    std::function<void(config::PowerAction)> request_power;
+
+    // Set when choices are remembered: where, and what was remembered so far.
+    std::optional<std::filesystem::path> remember_in;
+    state::RememberedChoices remembered;
 };
 
 class App {
@@ -70,6 +93,8 @@ public:
     const LoginWidgets& widgets() const { return widgets_; }
     // True while an automatic re-ask is held back; the card then waits without a spinner.
     bool waiting_to_ask_again() const { return reask_timer_.connected(); }
+    std::size_t selected_session() const { return selected_session_; }
+    bool caps_lock_warning_shown() const { return entry_.caps_lock_warning_shown(); }
 
 private:
     void handle(const msg::ClockTick&);
@@ -81,6 +106,10 @@ private:
     void handle(const msg::UserSelected&);
     void handle(const msg::AutoStart&);
     void handle(const msg::Cancel&);
+    void handle(const msg::PowerOffered&);
+    void handle(const msg::PowerPressed&);
+    void handle(const msg::PowerAnswered&);
+    void handle(const msg::CapsLockChanged&);
 
     void on_prompt(const AuthPrompt& prompt);
     void on_success();
@@ -96,6 +125,8 @@ private:
     void stop_waiting_to_ask_again();
     void sync_spinner();
     void refresh_clock();
+    void select_remembered_session();
+    void remember_started_session();
 
     std::string username_;
     std::vector<discovery::UserEntry> users_;
@@ -114,6 +145,10 @@ private:
     ReaskDelays reask_delays_;
     std::chrono::milliseconds next_reask_delay_{0};
     sigc::connection reask_timer_;
+    std::unique_ptr<CapsLockWatch> caps_lock_watch_;
+    PowerButtons power_;
+    std::optional<std::filesystem::path> remember_in_;
+    state::RememberedChoices remembered_;
 };
 
 // Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.

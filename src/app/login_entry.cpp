@@ -1,12 +1,16 @@
 #include "app/login_entry.hpp"
 
+#include "app/caps_lock.hpp"
+
 #include <gtk/gtk.h>
 
 namespace glimgate {
 
-LoginEntry::LoginEntry(Gtk::Entry& entry) : entry_(entry) {
+LoginEntry::LoginEntry(Gtk::Entry& entry, bool caps_lock_warning, bool caps_lock_on)
+    : entry_(entry), warning_{caps_lock_warning, !entry.get_visibility(), caps_lock_on} {
     entry_.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
     entry_.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
+    sync_caps_lock_warning();
 }
 
 void LoginEntry::ask_username(bool open) {
@@ -44,6 +48,18 @@ void LoginEntry::close() { entry_.set_sensitive(false); }
 
 void LoginEntry::clear() { entry_.set_text(""); }
 
+void LoginEntry::caps_lock_changed(bool on) {
+    warning_.caps_lock_on = on;
+    sync_caps_lock_warning();
+}
+
+void LoginEntry::sync_caps_lock_warning() {
+    const bool shown = warning_.shown();
+    if (shown == warning_shown_) return;
+    warning_shown_ = shown;
+    show_caps_lock_warning(entry_, shown);
+}
+
 void LoginEntry::set_question(const Glib::ustring& question) {
     entry_.set_placeholder_text(question);
     // Without a name of its own the entry is announced by its type name.
@@ -64,6 +80,8 @@ void LoginEntry::set_icon(const char* icon_name) {
 // A masked answer lives in GTK's password buffer: locked memory, wiped when freed.
 void LoginEntry::mask(bool masked) {
     entry_.set_visibility(!masked);
+    warning_.masked_prompt = masked;
+    sync_caps_lock_warning();
     const bool holds_secret = GTK_IS_PASSWORD_ENTRY_BUFFER(entry_.get_buffer()->gobj());
     if (masked == holds_secret) return;
     if (masked) entry_.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));

@@ -5,13 +5,18 @@
 #include "app/shell.hpp"
 #include "app/theming.hpp"
 #include "app/view.hpp"
+#include "app/worker_events.hpp"
 #include "config/load.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "greetd/worker.hpp"
+#include "power/logind.hpp"
 #include "runtime/runtime.hpp"
+#include "state/choices_file.hpp"
 
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 namespace glimgate {
 
@@ -25,15 +30,69 @@ LoginInputs load_login_inputs() {
     return inputs;
 }
 
+namespace {
+
+// What was remembered, when asked to; anything doubtful is logged and forgotten.
+std::optional<state::RememberedChoices> load_remembered(const config::Remember& remember) {
+    if (!remember.enabled) return std::nullopt;
+    auto loaded = state::load_choices(remember.directory);
+    if (auto* error = std::get_if<state::StoreError>(&loaded)) {
+        spdlog::warn("{}", error->text);
+        return state::RememberedChoices{};
+    }
+    return std::get<state::RememberedChoices>(std::move(loaded));
+}
+
+Preselection preselect(const LoginInputs& inputs, const std::optional<state::RememberedChoices>& remembered) {
+    const auto& users = inputs.users;
+    const auto& sessions = inputs.sessions;
+    Preselection chosen{0, discovery::default_session_index(sessions, inputs.config.sessions.default_id)};
+    if (!remembered) return chosen;
+    const auto user = std::find_if(users.begin(), users.end(),
+                                   [&](const auto& entry) { return entry.name == remembered->last_user; });
+    if (user != users.end()) chosen.user = static_cast<std::size_t>(user - users.begin());
+    if (users.empty()) return chosen;
+    const auto id = state::remembered_session(*remembered, users[chosen.user].name);
+    if (!id) return chosen;
+    const auto session =
+        std::find_if(sessions.begin(), sessions.end(), [&](const auto& entry) { return entry.id == *id; });
+    if (session != sessions.end()) chosen.session = static_cast<std::size_t>(session - sessions.begin());
+    return chosen;
+}
+
+}  // namespace
+
+void use_logind(LoginServices& services, std::chrono::milliseconds time_limit) {
+    const auto client = std::make_shared<power::LogindClient>(time_limit);
+    services.ask_power = [client](const std::vector<config::PowerAction>& actions, component::Sender<AppMsg> app) {
+        power::ask_offered_actions(
+            *client, actions, [app](std::vector<config::PowerAction> offered) { app.send(msg::PowerOffered{offered}); },
+            [](config::PowerAction action, const power::PowerFailure& failure) {
+                spdlog::warn("{}", power::failure_text(action, failure));
+            });
+    };
+    services.request_power = [client](config::PowerAction action, component::Sender<AppMsg> app) {
+        client->request(action, [app, action](power::ActionResult result) {
+            std::optional<std::string> failure;
+            if (const auto* refused = std::get_if<power::PowerFailure>(&result)) {
+                failure = power::failure_text(action, *refused);
+                spdlog::warn("{}", *failure);
+            }
+            app.send(msg::PowerAnswered{action, std::move(failure)});
+        });
+    };
+}
+
 LoginServices shipped_services() {
     LoginServices services;
     services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
-        runtime::spawn(greetd::run_worker(std::move(requests), std::move(app)));
+        runtime::spawn(greetd::run_worker(std::move(requests), send_worker_events_to(std::move(app))));
     };
     services.apply_theme = apply_login_theme;
     services.theme_backdrop = apply_backdrop_theme;
     services.start_clock = [](component::Sender<AppMsg> app) { runtime::spawn(run_clock_ticker(std::move(app))); };
     services.on_session_started = exit_after_session_started;
+    use_logind(services, power::LogindClient::default_time_limit);
     return services;
 }
 
@@ -45,11 +104,12 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
             "background.blur is not implemented yet (planned v2 feature, needs a wlr-screencopy capture); showing the "
             "configured background unblurred");
     }
-    const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
+    auto remembered = load_remembered(config.remember);
+    const Preselection preselection = preselect(inputs, remembered);
 
     window.fullscreen();
     const PendingWallpaper wallpaper = inputs.wallpaper;  // shared with the other monitors' backdrops
-    const LoginWidgets widgets = build_login_view(window, self, inputs, default_session);
+    const LoginWidgets widgets = build_login_view(window, self, inputs, preselection);
 
     auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
@@ -71,7 +131,26 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.sessions = std::move(inputs.sessions);
     settings.clock_format = config.clock.format;
     settings.date_format = config.clock.date_format;
-    settings.selected_session = default_session;
+    settings.selected_user = preselection.user;
+    settings.selected_session = preselection.session;
+    if (config.caps_lock.warning) {
+        settings.caps_lock_watch = std::make_unique<CapsLockWatch>(
+            window.get_display(), [self](bool on) { self.send(msg::CapsLockChanged{on}); });
+        settings.caps_lock_on = settings.caps_lock_watch->is_on();
+    } else {
+        settings.caps_lock_warning = false;
+    }
+    settings.power_confirmation = services.power_confirmation;
+    const bool asks_power = !config.power.actions.empty() && services.ask_power;
+    if (asks_power && services.request_power) {
+        settings.request_power = [self, request = services.request_power](config::PowerAction action) {
+            request(action, self);
+        };
+    }
+    if (remembered) {
+        settings.remember_in = config.remember.directory;
+        settings.remembered = std::move(*remembered);
+    }
     settings.on_session_started = std::move(services.on_session_started);
     settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
@@ -79,6 +158,9 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
 
     widgets.clock_label->set_text(format_now(config.clock.format));
+
+    // Asked once the screen is up; the buttons appear when logind has answered.
+    if (asks_power) services.ask_power(config.power.actions, self);
 
     if (has_users) self.send(msg::AutoStart{});
     else if (has_sessions) widgets.entry->grab_focus();

@@ -6,13 +6,16 @@
 #include "app/view.hpp"
 #include "component/sender.hpp"
 #include "greetd/protocol.hpp"
+#include "power/confirmation.hpp"
 #include "runtime/queue.hpp"
 
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glimgate {
 
@@ -27,7 +30,15 @@ struct LoginServices {
     std::function<void(component::Sender<AppMsg>)> start_clock;
     std::function<void()> on_session_started;
     ReaskDelays reask_delays;
+    // Ask logind which configured actions it offers (answered as PowerOffered), and for a confirmed
+    // one (answered as PowerAnswered). Never called without configured actions.
+    std::function<void(const std::vector<config::PowerAction>&, component::Sender<AppMsg>)> ask_power;
+    std::function<void(config::PowerAction, component::Sender<AppMsg>)> request_power;
+    power::Confirmation::Limits power_confirmation;
 };
+
+// Power actions through logind on the system bus, each call bounded by time_limit.
+void use_logind(LoginServices& services, std::chrono::milliseconds time_limit);
 
 LoginServices shipped_services();
 

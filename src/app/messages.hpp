@@ -2,10 +2,14 @@
 // The login screen's input messages. The worker and the clock ticker send them from
 // the runtime thread; the view's signal handlers from the GTK main thread.
 
+#include "config/power.hpp"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace glimgate {
 
@@ -58,9 +62,29 @@ struct AutoStart {
 struct Cancel {
     static constexpr std::string_view name = "Cancel";
 };
+// The configured power actions logind offers, once it has answered about every one of them.
+struct PowerOffered {
+    static constexpr std::string_view name = "PowerOffered";
+    std::vector<config::PowerAction> actions;
+};
+struct PowerPressed {
+    static constexpr std::string_view name = "PowerPressed";
+    config::PowerAction action;
+};
+// logind's answer to a confirmed action: nothing when it accepted, the text to show when not.
+struct PowerAnswered {
+    static constexpr std::string_view name = "PowerAnswered";
+    config::PowerAction action;
+    std::optional<std::string> failure;
+};
+struct CapsLockChanged {
+    static constexpr std::string_view name = "CapsLockChanged";
+    bool on;
+};
 }  // namespace msg
 
 using AppMsg = std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted,
-                            msg::SessionSelected, msg::UserSelected, msg::AutoStart, msg::Cancel>;
+                            msg::SessionSelected, msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered,
+                            msg::PowerPressed, msg::PowerAnswered, msg::CapsLockChanged>;
 
 }  // namespace glimgate

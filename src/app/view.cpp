@@ -1,8 +1,10 @@
 #include "app/view.hpp"
 
 #include "app/screen_layers.hpp"
+#include "power/outcome.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/button.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -34,10 +36,42 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
     return drop_down;
 }
 
+// One small button per configured action, hidden with their row until logind says which it offers.
+PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, const component::Sender<AppMsg>& self) {
+    PowerWidgets power;
+    if (actions.empty()) return power;
+    power.row = make_box(Gtk::Orientation::VERTICAL, 0, {"login-power"});
+    power.row->set_visible(false);
+    auto* buttons = make_box(Gtk::Orientation::HORIZONTAL, 8, {"power-buttons"});
+    buttons->set_halign(Gtk::Align::CENTER);
+    for (const auto action : actions) {
+        const std::string label(power::button_label(action));
+        auto* button = Gtk::make_managed<Gtk::Button>(label);
+        button->add_css_class("power-button");
+        button->set_tooltip_text(label);
+        button->set_visible(false);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
+                                       -1);
+        button->signal_clicked().connect([self, action] { self.send(msg::PowerPressed{action}); });
+        buttons->append(*button);
+        power.buttons.emplace_back(action, button);
+    }
+    power.status = Gtk::make_managed<Gtk::Label>();
+    power.status->add_css_class("power-status");
+    power.status->set_wrap(true);
+    power.status->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    power.status->set_max_width_chars(1);
+    power.status->set_justify(Gtk::Justification::CENTER);
+    power.status->set_visible(false);
+    power.row->append(*buttons);
+    power.row->append(*power.status);
+    return power;
+}
+
 }  // namespace
 
 LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
-                              std::size_t default_session) {
+                              Preselection preselection) {
     const auto& config = inputs.config;
     const auto& sessions = inputs.sessions;
     const auto& users = inputs.users;
@@ -63,6 +97,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
 
     Gtk::Widget* session_row = nullptr;
+    Gtk::DropDown* session_drop_down = nullptr;
     if (sessions.empty()) {
         auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
         label->add_css_class("login-session");
@@ -72,7 +107,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         names.reserve(sessions.size());
         for (const auto& session : sessions) names.emplace_back(session.name);
         auto* drop_down = make_drop_down(names, "Session");
-        drop_down->set_selected(static_cast<guint>(default_session));
+        drop_down->set_selected(static_cast<guint>(preselection.session));
+        session_drop_down = drop_down;
         drop_down->property_selected().signal_changed().connect(
             [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });
         auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
@@ -101,6 +137,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
             names.reserve(users.size());
             for (const auto& user : users) names.emplace_back(user.display_name);
             auto* drop_down = make_drop_down(names, "User");
+            if (preselection.user < users.size()) drop_down->set_selected(static_cast<guint>(preselection.user));
             drop_down->property_selected().signal_changed().connect(
                 [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
             user_row->append(*drop_down);
@@ -115,6 +152,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     card->append(*status_label);
     card->append(*spinner);
     card->append(*session_row);
+    auto power = make_power_row(config.power.actions, self);
+    if (power.row) card->append(*power.row);
 
     window.set_title("glimgate");
     auto& overlay = build_background_layers(window, config.background, std::move(inputs.wallpaper));
@@ -142,7 +181,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         false);
     window.add_controller(keys);
 
-    return LoginWidgets{clock_label, date_label, status_label, entry, card, spinner};
+    return LoginWidgets{clock_label, date_label, status_label,      entry,
+                        card,        spinner,    session_drop_down, std::move(power)};
 }
 
 }  // namespace glimgate

@@ -24,8 +24,14 @@ struct LoginInputs {
     PendingWallpaper wallpaper;  // started when not already
 };
 
+// The account and session chosen when the screen appears.
+struct Preselection {
+    std::size_t user = 0;
+    std::size_t session = 0;
+};
+
 // Builds the tree on `window` and takes the wallpaper out of `inputs`; returns the widgets the model changes.
 LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
-                              std::size_t default_session);
+                              Preselection preselection);
 
 }  // namespace glimgate

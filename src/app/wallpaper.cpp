@@ -276,18 +276,17 @@ void setup_wallpaper(const config::Background& background, PendingWallpaper pend
 
     const gint64 start = g_get_monotonic_time();
     auto last_drawn = std::make_shared<std::optional<WallpaperPlacement>>();
-    window.add_tick_callback([=, area_ref = WidgetRef(area)](const Glib::RefPtr<Gdk::FrameClock>&) {
+    window.add_tick_callback([=, area_ref = strong_ref(area)](const Glib::RefPtr<Gdk::FrameClock>&) {
         // Before the first draw the picture may still be decoding: nothing moves yet.
         if (!wallpaper->painter) return true;
         const double elapsed = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
         *wallpaper->theta = ken_burns_theta(elapsed);
         // The drift is a few pixels a second: repainting the whole window for a
         // shift nobody can see would cost most of the CPU at an idle login screen.
-        const auto placement =
-            wallpaper->painter->placement(gtk_widget_get_width(area_ref.get()), gtk_widget_get_height(area_ref.get()));
+        const auto placement = wallpaper->painter->placement(area_ref->get_width(), area_ref->get_height());
         if (placement && !moved_visibly(*last_drawn, *placement)) return true;
         *last_drawn = placement;
-        gtk_widget_queue_draw(area_ref.get());
+        area_ref->queue_draw();
         return true;
     });
 }

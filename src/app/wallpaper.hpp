@@ -33,7 +33,7 @@ public:
 private:
     bool prepare(double scale, int device_scale, PixelSize area);
     Cairo::RefPtr<Cairo::ImageSurface> whole_image();
-    void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& placement);
+    void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where);
 
     Glib::RefPtr<Gdk::Pixbuf> image_;  // let go once a surface holds the whole image
     float width_;

@@ -1,31 +1,19 @@
 #pragma once
-// A strong reference to a GTK widget's underlying object, for callbacks that may
-// run after the widget tree let go of it (timeouts, frame callbacks).
+// A Glib::RefPtr to a widget of the tree, for callbacks that may run after the tree let go of it
+// (timeouts, frame callbacks). Only for widgets made with Gtk::make_managed: their C++ object lives
+// exactly as long as the GTK object, so the reference keeps both.
 
-#include <gtk/gtk.h>
+#include <glibmm/refptr.h>
 #include <gtkmm/widget.h>
 
-#include <utility>
+#include <concepts>
 
 namespace glimgate {
 
-class WidgetRef {
-public:
-    explicit WidgetRef(Gtk::Widget& widget) : widget_(GTK_WIDGET(g_object_ref(widget.gobj()))) {}
-    WidgetRef(const WidgetRef& other) : widget_(GTK_WIDGET(g_object_ref(other.widget_))) {}
-    WidgetRef(WidgetRef&& other) noexcept : widget_(std::exchange(other.widget_, nullptr)) {}
-    WidgetRef& operator=(WidgetRef other) noexcept {
-        std::swap(widget_, other.widget_);
-        return *this;
-    }
-    ~WidgetRef() {
-        if (widget_) g_object_unref(widget_);
-    }
-
-    GtkWidget* get() const { return widget_; }
-
-private:
-    GtkWidget* widget_;
-};
+template <std::derived_from<Gtk::Widget> W>
+Glib::RefPtr<W> strong_ref(W& widget) {
+    widget.reference();
+    return Glib::make_refptr_for_instance(&widget);
+}
 
 }  // namespace glimgate

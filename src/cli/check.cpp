@@ -10,10 +10,13 @@
 #include <gtk/gtk.h>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace glimgate::cli {
 
@@ -118,6 +121,7 @@ void check_accounts(Report& report, const config::User& user) {
         return;
     }
     std::vector<std::string> names;
+    names.reserve(users.size());
     for (const auto& entry : users) names.push_back(entry.name);
     report.section(fmt::format("accounts: {}", fmt::join(names, ", ")));
     if (users.size() == 1 && users.front().uid == 0 && ::getpwnam(users.front().name.c_str()) == nullptr)
@@ -201,6 +205,45 @@ void check_stylesheet(Report& report) {
     for (const auto& error : errors) report.problem("CSS " + error);
 }
 
+std::string os_error_text(int error_number) {
+    return fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number);
+}
+
+void check_power(Report& report, const config::Power& power) {
+    if (power.actions.empty()) {
+        report.section("power buttons: none");
+        return;
+    }
+    std::vector<std::string> words;
+    for (const auto action : power.actions) words.emplace_back(config::power_action_word(action));
+    report.section(fmt::format("power buttons: {}", fmt::join(words, ", ")));
+    report.info("each is shown when logind allows it without a password (CanSuspend, CanReboot, CanPowerOff)");
+}
+
+void check_remembered_choices(Report& report, const config::Remember& remember) {
+    if (!remember.enabled) {
+        report.section("remembered choices: off");
+        return;
+    }
+    report.section(fmt::format("remembered choices: {}", remember.directory));
+    struct stat info {};
+    if (::lstat(remember.directory.c_str(), &info) != 0) {
+        report.problem(
+            fmt::format("{}: nothing is remembered; make the folder, owned by the greeter's account "
+                        "with mode 0700",
+                        os_error_text(errno)));
+        return;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        report.problem("not a folder (a symbolic link is not followed): nothing is remembered");
+        return;
+    }
+    const struct passwd* owner = ::getpwuid(info.st_uid);
+    report.info(fmt::format("owned by {}, mode {:04o}; the greeter's account must own it",
+                            owner ? std::string(owner->pw_name) : std::to_string(info.st_uid), info.st_mode & 07777));
+    if ((info.st_mode & 077) != 0) report.note("other accounts can look into it: mode 0700 keeps it private");
+}
+
 // The monitors the greeter would see, when a display can be opened from here.
 std::optional<std::vector<std::string>> connected_outputs() {
     if (!gtk_init_check()) return std::nullopt;
@@ -249,6 +292,8 @@ CheckReport check_installation() {
     check_wallpaper(report, config.background);
     check_font(report, config.font);
     check_stylesheet(report);
+    check_power(report, config.power);
+    check_remembered_choices(report, config.remember);
     check_monitors(report, config.monitors);
     return std::move(report).finish();
 }

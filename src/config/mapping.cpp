@@ -26,10 +26,18 @@ const char* type_name(const toml::node& node) {
     }
 }
 
-// Reads the keys of one section; the first fault is kept and reported.
+// Reads the keys of one section; the first fault is kept and reported. A lister reads nothing and
+// only notes the keys it is asked for.
 class SectionReader {
 public:
     SectionReader(const toml::table& table, std::string_view section) : table_(table), section_(section) {}
+
+    static SectionReader lister(std::vector<std::string_view>& keys) {
+        static const toml::table nothing;
+        SectionReader reader(nothing, {});
+        reader.listed_ = &keys;
+        return reader;
+    }
 
     void string(std::string_view key, std::string& out) {
         if (const auto* node = present(key)) {
@@ -88,7 +96,13 @@ public:
     const std::optional<std::string>& error() const { return error_; }
 
 private:
-    const toml::node* present(std::string_view key) const { return error_ ? nullptr : table_.get(key); }
+    const toml::node* present(std::string_view key) const {
+        if (listed_) {
+            listed_->push_back(key);
+            return nullptr;
+        }
+        return error_ ? nullptr : table_.get(key);
+    }
     void wrong_type(std::string_view key, const toml::node& node, std::string_view expected,
                     std::string_view what = "") {
         const auto& where = node.source().begin;
@@ -102,7 +116,46 @@ private:
     const toml::table& table_;
     std::string_view section_;
     std::optional<std::string> error_;
+    std::vector<std::string_view>* listed_ = nullptr;
 };
+
+// The one list of the file's sections and how each key is read: map_config reads with it and
+// unknown_entries takes the known keys from it, so a new key is written here once.
+template <class Visit>
+void for_each_section(Config& config, Visit visit) {
+    visit("background", config.background, [](SectionReader& r, Background& s) {
+        r.mode("mode", s.mode);
+        r.string("path", s.path);
+        r.boolean("blur", s.blur);
+        r.boolean("ken_burns", s.ken_burns);
+    });
+    visit("clock", config.clock, [](SectionReader& r, Clock& s) {
+        r.string("format", s.format);
+        r.string("date_format", s.date_format);
+    });
+    visit("font", config.font, [](SectionReader& r, Font& s) { r.string("family", s.family); });
+    visit("sessions", config.sessions, [](SectionReader& r, Sessions& s) {
+        r.strings("wayland_dirs", s.wayland_dirs);
+        r.strings("xsessions_dirs", s.xsessions_dirs);
+        r.string("default", s.default_id);
+        r.strings("x11_starter", s.x11_starter);
+    });
+    visit("user", config.user, [](SectionReader& r, User& s) {
+        r.string("name", s.name);
+        r.boolean("prompt", s.prompt);
+    });
+    visit("power", config.power, [](SectionReader& r, Power& s) { r.power_actions("actions", s.actions); });
+    visit("remember", config.remember, [](SectionReader& r, Remember& s) {
+        r.boolean("enabled", s.enabled);
+        r.string("directory", s.directory);
+    });
+    visit("caps_lock", config.caps_lock, [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); });
+    visit("monitors", config.monitors, [](SectionReader& r, Monitors& s) {
+        r.string("card_output", s.card_output);
+        r.boolean("cover_others", s.cover_others);
+        r.boolean("clock_on_others", s.clock_on_others);
+    });
+}
 
 template <class Section, class ReadKeys>
 std::optional<std::string> map_section(const toml::table& document, std::string_view name, Section& section,
@@ -125,18 +178,20 @@ struct KnownSection {
     std::vector<std::string_view> keys;
 };
 
+std::vector<KnownSection> list_known_sections() {
+    std::vector<KnownSection> sections;
+    Config unused;
+    for_each_section(unused, [&](std::string_view name, auto& section, auto read_keys) {
+        KnownSection known{name, {}};
+        auto lister = SectionReader::lister(known.keys);
+        read_keys(lister, section);
+        sections.push_back(std::move(known));
+    });
+    return sections;
+}
+
 const std::vector<KnownSection>& known_sections() {
-    static const std::vector<KnownSection> sections = {
-        {"background", {"mode", "path", "blur", "ken_burns"}},
-        {"clock", {"format", "date_format"}},
-        {"font", {"family"}},
-        {"sessions", {"wayland_dirs", "xsessions_dirs", "default", "x11_starter"}},
-        {"user", {"name", "prompt"}},
-        {"power", {"actions"}},
-        {"remember", {"enabled", "directory"}},
-        {"caps_lock", {"warning"}},
-        {"monitors", {"card_output", "cover_others", "clock_on_others"}},
-    };
+    static const std::vector<KnownSection> sections = list_known_sections();
     return sections;
 }
 
@@ -172,6 +227,7 @@ std::vector<std::string> unknown_entries(const toml::table& document) {
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     std::vector<std::string> texts;
+    texts.reserve(found.size());
     for (auto& entry : found) texts.push_back(std::move(entry.text));
     return texts;
 }
@@ -182,41 +238,9 @@ std::variant<Config, ConfigError> map_config(const toml::table& document) {
     const auto keep_first = [&](std::optional<std::string> e) {
         if (!error && e) error = std::move(e);
     };
-    keep_first(map_section(document, "background", config.background, [](SectionReader& r, Background& s) {
-        r.mode("mode", s.mode);
-        r.string("path", s.path);
-        r.boolean("blur", s.blur);
-        r.boolean("ken_burns", s.ken_burns);
-    }));
-    keep_first(map_section(document, "clock", config.clock, [](SectionReader& r, Clock& s) {
-        r.string("format", s.format);
-        r.string("date_format", s.date_format);
-    }));
-    keep_first(
-        map_section(document, "font", config.font, [](SectionReader& r, Font& s) { r.string("family", s.family); }));
-    keep_first(map_section(document, "sessions", config.sessions, [](SectionReader& r, Sessions& s) {
-        r.strings("wayland_dirs", s.wayland_dirs);
-        r.strings("xsessions_dirs", s.xsessions_dirs);
-        r.string("default", s.default_id);
-        r.strings("x11_starter", s.x11_starter);
-    }));
-    keep_first(map_section(document, "user", config.user, [](SectionReader& r, User& s) {
-        r.string("name", s.name);
-        r.boolean("prompt", s.prompt);
-    }));
-    keep_first(map_section(document, "power", config.power,
-                           [](SectionReader& r, Power& s) { r.power_actions("actions", s.actions); }));
-    keep_first(map_section(document, "remember", config.remember, [](SectionReader& r, Remember& s) {
-        r.boolean("enabled", s.enabled);
-        r.string("directory", s.directory);
-    }));
-    keep_first(map_section(document, "caps_lock", config.caps_lock,
-                           [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); }));
-    keep_first(map_section(document, "monitors", config.monitors, [](SectionReader& r, Monitors& s) {
-        r.string("card_output", s.card_output);
-        r.boolean("cover_others", s.cover_others);
-        r.boolean("clock_on_others", s.clock_on_others);
-    }));
+    for_each_section(config, [&](std::string_view name, auto& section, auto read_keys) {
+        keep_first(map_section(document, name, section, read_keys));
+    });
     if (error) return ConfigError{std::move(*error)};
     return config;
 }

@@ -27,12 +27,9 @@ asio::awaitable<ClientResult<Reply>> exchange(GreetdConnection& connection, Requ
     }
     if (auto* failure = std::get_if<GreetdClientError>(&outcome)) co_return std::move(*failure);
     auto& response = std::get<Response>(outcome);
-    if (std::holds_alternative<response::Success>(response)) co_return reply::Success{};
-    if (auto* message = std::get_if<response::AuthMessage>(&response)) {
-        co_return reply::AuthMessage{message->auth_message_type, std::move(message->auth_message)};
-    }
-    auto& error = std::get<response::Error>(response);
-    co_return client_error::Daemon{error.error_type, std::move(error.description)};
+    if (auto* success = std::get_if<reply::Success>(&response)) co_return *success;
+    if (auto* message = std::get_if<reply::AuthMessage>(&response)) co_return std::move(*message);
+    co_return std::get<client_error::Daemon>(std::move(response));
 }
 
 asio::awaitable<ClientResult<Reply>> create_session(GreetdConnection& connection, std::string_view username) {
@@ -53,9 +50,7 @@ asio::awaitable<ClientResult<Started>> start_session(GreetdConnection& connectio
     if (auto* failure = std::get_if<GreetdClientError>(&outcome)) co_return std::move(*failure);
     auto& response = std::get<Response>(outcome);
     if (std::holds_alternative<response::Success>(response)) co_return Started{};
-    if (auto* error = std::get_if<response::Error>(&response)) {
-        co_return client_error::Daemon{error->error_type, std::move(error->description)};
-    }
+    if (auto* error = std::get_if<client_error::Daemon>(&response)) co_return std::move(*error);
     co_return client_error::Daemon{ErrorType::Error, std::string(unexpected_auth_message_after_start)};
 }
 

@@ -17,15 +17,11 @@
 
 namespace glimgate::greetd {
 
+// greetd's answer to a request it carried out: any response but an error, which comes back as a
+// client_error::Daemon.
 namespace reply {
-struct Success {
-    bool operator==(const Success&) const = default;
-};
-struct AuthMessage {
-    AuthMessageType kind;
-    std::string text;
-    bool operator==(const AuthMessage&) const = default;
-};
+using Success = response::Success;
+using AuthMessage = response::AuthMessage;
 }  // namespace reply
 
 using Reply = std::variant<reply::Success, reply::AuthMessage>;

@@ -21,11 +21,8 @@ struct Ipc {
     CodecError error;
     bool operator==(const Ipc&) const = default;
 };
-struct Daemon {
-    ErrorType error_type;
-    std::string description;
-    bool operator==(const Daemon&) const = default;
-};
+// greetd's own refusal, as it sent it.
+using Daemon = response::Error;
 }  // namespace client_error
 
 using GreetdClientError =

@@ -1,6 +1,7 @@
 #include "greetd/connect.hpp"
 
 #include "greetd/os_error.hpp"
+#include <textutil/owned_fd.hpp>
 
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
@@ -17,21 +18,6 @@
 namespace glimgate::greetd {
 
 namespace {
-
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 client_error::Connect connect_error(int error_number) { return {os_error_text(error_number)}; }
 
@@ -52,7 +38,7 @@ asio::awaitable<ClientResult<GreetdConnection>> connect() {
     const auto address_length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (path.empty() ? 0 : 1));
 
-    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    textutil::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) co_return connect_error(errno);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), address_length) != 0 && errno != EINPROGRESS) {
         co_return connect_error(errno);

@@ -18,33 +18,16 @@ namespace glimgate::greetd {
 
 namespace {
 
-AuthPrompt::Kind prompt_kind(AuthMessageType type) {
-    switch (type) {
-        case AuthMessageType::Visible: return AuthPrompt::Kind::Visible;
-        case AuthMessageType::Secret: return AuthPrompt::Kind::Secret;
-        case AuthMessageType::Info: return AuthPrompt::Kind::Info;
-        case AuthMessageType::Error: return AuthPrompt::Kind::Error;
-    }
-    return AuthPrompt::Kind::Error;
-}
-
-AppMsg outcome_message(Reply reply) {
-    if (auto* message = std::get_if<reply::AuthMessage>(&reply)) {
-        return msg::Outcome{AuthPrompt{prompt_kind(message->kind), std::move(message->text)}};
-    }
-    return msg::Outcome{AuthSuccess{}};
-}
-
 // One exchange for one request; on success, the message that tells the login screen.
-asio::awaitable<ClientResult<AppMsg>> carry_out(GreetdConnection& connection, Request request) {
+asio::awaitable<ClientResult<WorkerEvent>> carry_out(GreetdConnection& connection, Request request) {
     if (auto* start = std::get_if<request::StartSession>(&request)) {
         auto started = co_await start_session(connection, std::move(start->cmd), std::move(start->env));
         if (auto* failure = std::get_if<GreetdClientError>(&started)) co_return std::move(*failure);
-        co_return msg::SessionStarted{};
+        co_return event::SessionStarted{};
     }
     ClientResult<Reply> replied = co_await exchange(connection, std::move(request));
     if (auto* failure = std::get_if<GreetdClientError>(&replied)) co_return std::move(*failure);
-    co_return outcome_message(std::get<Reply>(std::move(replied)));
+    co_return event::Replied{std::get<Reply>(std::move(replied))};
 }
 
 asio::awaitable<bool> cancel_and_report_done(GreetdConnection& connection) {
@@ -54,8 +37,8 @@ asio::awaitable<bool> cancel_and_report_done(GreetdConnection& connection) {
 
 class Worker {
 public:
-    Worker(component::Sender<AppMsg> app, WorkerOptions options)
-        : app_(std::move(app)), options_(options), pacing_(options.first_backoff, options.longest_backoff) {}
+    Worker(WorkerEventSink tell, WorkerOptions options)
+        : tell_(std::move(tell)), options_(options), pacing_(options.first_backoff, options.longest_backoff) {}
 
     asio::awaitable<void> run(runtime::QueueReceiver<Request>& requests) {
         co_await connect_paced(/*for_request=*/false);
@@ -98,8 +81,8 @@ private:
             tell_error("greetd did not respond within " + reply_limit_text(options_.reply_limit));
             co_return;
         }
-        if (auto* message = std::get_if<AppMsg>(&*result)) {
-            app_.send(std::move(*message));
+        if (auto* event = std::get_if<WorkerEvent>(&*result)) {
+            tell_(std::move(*event));
             co_return;
         }
         auto& failure = std::get<GreetdClientError>(*result);
@@ -121,7 +104,7 @@ private:
         auto connected = co_await connect();
         if (auto* failure = std::get_if<GreetdClientError>(&connected)) {
             pacing_.failed(ConnectPacing::Clock::now());
-            app_.send(msg::Error{"Cannot reach greetd: " + display(*failure), for_request});
+            tell_(event::Failed{"Cannot reach greetd: " + display(*failure), for_request});
             co_return false;
         }
         pacing_.succeeded();
@@ -146,9 +129,9 @@ private:
         session_may_linger_ = true;
     }
 
-    void tell_error(std::string text) { app_.send(msg::Error{std::move(text)}); }
+    void tell_error(std::string text) { tell_(event::Failed{std::move(text)}); }
 
-    component::Sender<AppMsg> app_;
+    WorkerEventSink tell_;
     WorkerOptions options_;
     ConnectPacing pacing_;
     std::optional<GreetdConnection> connection_;
@@ -162,9 +145,9 @@ std::string reply_limit_text(std::chrono::milliseconds limit) {
     return fmt::format("{}ms", limit.count());
 }
 
-asio::awaitable<void> run_worker(runtime::QueueReceiver<Request> requests, component::Sender<AppMsg> app,
+asio::awaitable<void> run_worker(runtime::QueueReceiver<Request> requests, WorkerEventSink tell,
                                  WorkerOptions options) {
-    Worker worker(std::move(app), options);
+    Worker worker(std::move(tell), options);
     co_await worker.run(requests);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // The login conversation worker: the one task that talks to greetd. It carries out
-// the login screen's requests one at a time, in order, and answers each with an
-// AppMsg.
+// the login screen's requests one at a time, in order, and answers each with a
+// WorkerEvent.
 
-#include "app/messages.hpp"
-#include "component/sender.hpp"
 #include "greetd/protocol.hpp"
+#include "greetd/worker_event.hpp"
 #include "runtime/queue.hpp"
 
 #include <asio/awaitable.hpp>
@@ -27,7 +26,7 @@ struct WorkerOptions {
 std::string reply_limit_text(std::chrono::milliseconds limit);
 
 // Runs until every sender of `requests` is gone and the queue is drained.
-asio::awaitable<void> run_worker(runtime::QueueReceiver<Request> requests, component::Sender<AppMsg> app,
+asio::awaitable<void> run_worker(runtime::QueueReceiver<Request> requests, WorkerEventSink tell,
                                  WorkerOptions options = {});
 
 }  // namespace glimgate::greetd

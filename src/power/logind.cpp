@@ -37,12 +37,13 @@ using ConnectResult = std::variant<Connection, PowerFailure>;
 using Reply = std::variant<Glib::VariantContainerBase, PowerFailure>;
 
 PowerFailure no_answer(std::chrono::milliseconds limit) {
-    return {PowerErrorKind::NoAnswer, fmt::format("logind did not answer within {:g} s", limit.count() / 1000.0)};
+    return {PowerErrorKind::NoAnswer,
+            fmt::format("logind did not answer within {:g} s", static_cast<double>(limit.count()) / 1000.0)};
 }
 
 PowerFailure bus_no_answer(std::chrono::milliseconds limit) {
     return {PowerErrorKind::NoAnswer,
-            fmt::format("the system bus did not answer within {:g} s", limit.count() / 1000.0)};
+            fmt::format("the system bus did not answer within {:g} s", static_cast<double>(limit.count()) / 1000.0)};
 }
 
 PowerFailure failure_from(const Glib::Error& error, std::chrono::milliseconds limit) {

@@ -1,5 +1,7 @@
 #include "state/choices_file.hpp"
 
+#include <textutil/owned_fd.hpp>
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -12,28 +14,9 @@
 
 namespace glimgate::state {
 
+using textutil::OwnedFd;
+
 namespace {
-
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now, so that a late write error reported by close() is seen.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
 
 std::string os_error_text(int error_number) {
     return fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number);
@@ -106,7 +89,7 @@ std::optional<StoreError> save_choices(const std::filesystem::path& directory, c
     if (!dir) return save_error(directory, fmt::format("the directory cannot be opened: {}", os_error_text(errno)));
 
     std::string temporary;
-    OwnedFd file(-1);
+    OwnedFd file;
     for (int attempt = 0; attempt < 8 && !file; ++attempt) {
         temporary = temporary_name();
         file.reset(::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

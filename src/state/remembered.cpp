@@ -51,8 +51,9 @@ std::optional<std::string> remembered_session(const RememberedChoices& choices, 
 std::string format_choices(const RememberedChoices& choices) {
     std::string text(header);
     text += '\n';
-    if (!choices.last_user.empty()) text += "user\t" + choices.last_user + '\n';
-    for (const auto& [user, session] : choices.sessions) text += "session\t" + user + '\t' + session + '\n';
+    if (!choices.last_user.empty()) text.append("user\t").append(choices.last_user).append("\n");
+    for (const auto& [user, session] : choices.sessions)
+        text.append("session\t").append(user).append("\t").append(session).append("\n");
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 #include <run_until.hpp>
+#include <widget_picture.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,63 +21,16 @@
 #include <vector>
 
 using namespace glimgate;
+using glimgate::testing::Picture;
+using glimgate::testing::render;
 using glimgate::testing::run_until;
+using glimgate::testing::wait_for_frames;
 
 namespace {
 
 bool press_caps_lock() { return std::system("xdotool key Caps_Lock") == 0; }
 
 bool have_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
-
-// Waits until `widget` has drawn `frames` more frames.
-bool wait_for_frames(Gtk::Widget& widget, int frames) {
-    int left = frames;
-    widget.add_tick_callback([&left](const Glib::RefPtr<Gdk::FrameClock>&) { return --left > 0; });
-    widget.queue_draw();
-    return run_until([&] { return left <= 0; });
-}
-
-// The widget as drawn: 32-bit pixels in rows (cairo's ARGB32).
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-
-    std::uint32_t at(int x, int y) const {
-        const auto* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-        return p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    }
-    // How many pixels of the rectangle differ from its top-left pixel.
-    int marked_pixels(int x0, int y0, int x1, int y1) const {
-        int marked = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) marked += at(x, y) != at(x0, y0);
-        return marked;
-    }
-};
-
-// With GLIMGATE_TEST_SHOTS naming a directory, the picture is also saved there as `name`.
-Picture render(Gtk::Widget& widget, const char* name = nullptr) {
-    const int width = widget.get_width();
-    const int height = widget.get_height();
-    auto paintable = Gtk::WidgetPaintable::create(widget);
-    auto snapshot = Gtk::Snapshot::create();
-    paintable->snapshot(snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
-    Picture picture{width, height, {}};
-    if (!node) return picture;
-    GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
-    graphene_rect_t bounds;
-    graphene_rect_init(&bounds, 0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-    gsk_render_node_unref(node);
-    picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    gdk_texture_download(texture, picture.pixels.data(), static_cast<gsize>(width) * 4);
-    if (const char* shots = std::getenv("GLIMGATE_TEST_SHOTS"); shots && *shots && name)
-        gdk_texture_save_to_png(texture, (std::string(shots) + "/" + name).c_str());
-    g_object_unref(texture);
-    return picture;
-}
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 #include <theme/stylesheet.hpp>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -15,7 +18,13 @@ using theme::detail::css_parsing_errors;
 
 TEST(LoginCssInGtk, TheParserCheckCatchesWhatGtkRejects) {
     EXPECT_FALSE(css_parsing_errors("window { colr: red; }").empty());
-    EXPECT_FALSE(css_parsing_errors("@keyframes k { 0%, 100% { opacity: 1; } }").empty());
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // GTK 4.8 drops a 2-byte string when it rejects a keyframes selector list; the leak is its own.
+        const __lsan::ScopedDisabler gtk_leaks_here;
+#endif
+        EXPECT_FALSE(css_parsing_errors("@keyframes k { 0%, 100% { opacity: 1; } }").empty());
+    }
 }
 
 TEST(LoginCssInGtk, RawTextParsesAfterTheColourDefinitions) {

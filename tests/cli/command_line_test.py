@@ -102,6 +102,11 @@ class Check(unittest.TestCase):
              [x11_entry], "1 X11 session is not offered: the X11 starter `/nonexistent/startx` is not installed"),
             ("no session", good.replace(f"{self.root}/wayland", f"{self.root}/nowhere"), [],
              "no session found"),
+            ("no state folder", good + f'[remember]\nenabled = true\ndirectory = "{self.root}/state"\n', [],
+             "No such file or directory (os error 2): nothing is remembered"),
+            ("state file for a folder",
+             good + f'[remember]\nenabled = true\ndirectory = "{self.root}/wayland/desk.desktop"\n', [],
+             "not a folder"),
         ]
         if os.geteuid() != 0:
             cases.append(("unreadable", good, [], "cannot be read"))

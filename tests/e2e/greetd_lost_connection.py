@@ -12,12 +12,14 @@ sys.path.insert(0, sys.argv[2])
 import greetd_harness as harness  # noqa: E402
 
 TIME_LIMIT = 30
+WIRE_MODULE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "greetd_wire.py")
 
 
 def main():
     harness.skip_if_impossible("greetd lost-connection behaviour")
     with harness.TestAccount() as account, harness.Workspace() as workspace:
         greeter = workspace.executable(sys.argv[1])
+        workspace.executable(WIRE_MODULE)  # the greeter imports it from its own folder
         out_dir = workspace.directory("out", owner=harness.GREETER_USER, mode=0o700)
         result = os.path.join(out_dir, "result")
         with harness.GreetdRun(workspace, f"{greeter} {account.name} {result}") as run:

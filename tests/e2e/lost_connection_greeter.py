@@ -8,28 +8,17 @@ Usage: lost_connection_greeter.py USER RESULT_FILE
 import json
 import os
 import socket
-import struct
 import sys
 import time
 
+# The harness copies greetd_wire.py beside this script.
+from greetd_wire import frame, read_frame
+
 
 def exchange(connection, request):
-    payload = json.dumps(request).encode()
-    connection.sendall(struct.pack("=I", len(payload)) + payload)
-    data = b""
-    while len(data) < 4:
-        chunk = connection.recv(4 - len(data))
-        if not chunk:
-            return "EOF"
-        data += chunk
-    (length,) = struct.unpack("=I", data)
-    body = b""
-    while len(body) < length:
-        chunk = connection.recv(length - len(body))
-        if not chunk:
-            return "EOF"
-        body += chunk
-    return body.decode()
+    connection.sendall(frame(json.dumps(request)))
+    answer = read_frame(connection)
+    return "EOF" if answer is None else answer.decode()
 
 
 def connect():

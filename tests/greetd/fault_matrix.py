@@ -12,12 +12,14 @@ Usage: fault_matrix.py GREETER [CASE...]
 import json
 import os
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from greetd_wire import LENGTH, frame, read_frame  # noqa: E402  (found through the path above)
 
 GREETER = sys.argv.pop(1)
 CPU_WINDOW = 2.0
@@ -45,11 +47,6 @@ PROMPT = json.dumps({"type": "auth_message", "auth_message_type": "secret", "aut
 SUCCESS = json.dumps({"type": "success"})
 
 
-def frame(payload):
-    data = payload.encode() if isinstance(payload, str) else payload
-    return struct.pack("=I", len(data)) + data
-
-
 def error(description):
     return json.dumps({"type": "error", "error_type": "error", "description": description})
 
@@ -60,7 +57,7 @@ CASES = {
     "closes mid-frame": (frame(PROMPT)[:20], True),
     "half a length": (b"\x10\x00", True),
     "4 GiB length": (b"\xff\xff\xff\xff", False),
-    "just over the limit": (struct.pack("=I", 1024 * 1024 + 1), False),
+    "just over the limit": (LENGTH.pack(1024 * 1024 + 1), False),
     "garbage": (frame("garbage{"), False),
     "array": (frame("[1, 2]"), False),
     "string": (frame('"success"'), False),
@@ -112,21 +109,9 @@ class ScriptedGreetd:
                 except OSError:
                     pass  # the greeter closed first; serve the next connection
 
-    def read_exactly(self, connection, size):
-        data = b""
-        while len(data) < size:
-            chunk = connection.recv(size - len(data))
-            if not chunk:
-                return None
-            data += chunk
-        return data
-
     def serve_connection(self, connection):
         while True:
-            head = self.read_exactly(connection, 4)
-            if head is None:
-                return
-            body = self.read_exactly(connection, struct.unpack("=I", head)[0])
+            body = read_frame(connection)
             if body is None:
                 return
             request = json.loads(body)

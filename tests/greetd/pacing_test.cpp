@@ -40,8 +40,8 @@ WorkerOptions backoff(std::chrono::milliseconds first, std::chrono::milliseconds
 
 // The login screen's user-list behaviour: every failure is followed by a cancel and a new attempt.
 void ask_again_after_every_error(WorkerRun& worker) {
-    worker.on_message = [&worker](const AppMsg& message) {
-        if (!std::holds_alternative<msg::Error>(message)) return;
+    worker.on_message = [&worker](const WorkerEvent& event) {
+        if (!std::holds_alternative<event::Failed>(event)) return;
         worker.send(request::CancelSession{});
         worker.send(request::CreateSession{"alice"});
     };

@@ -10,19 +10,21 @@ namespace glimgate::testing {
 
 namespace {
 
-const char* kind_name(AuthPrompt::Kind kind) {
+const char* kind_name(greetd::AuthMessageType kind) {
     switch (kind) {
-        case AuthPrompt::Kind::Visible: return "Visible";
-        case AuthPrompt::Kind::Secret: return "Secret";
-        case AuthPrompt::Kind::Info: return "Info";
-        case AuthPrompt::Kind::Error: return "Error";
+        case greetd::AuthMessageType::Visible: return "Visible";
+        case greetd::AuthMessageType::Secret: return "Secret";
+        case greetd::AuthMessageType::Info: return "Info";
+        case greetd::AuthMessageType::Error: return "Error";
     }
     return "?";
 }
 
-asio::awaitable<void> run_and_flag(runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app,
-                                   greetd::WorkerOptions options, std::shared_ptr<std::atomic<bool>> finished) {
-    co_await greetd::run_worker(std::move(requests), std::move(app), options);
+asio::awaitable<void> run_and_flag(runtime::QueueReceiver<greetd::Request> requests,
+                                   component::Sender<greetd::WorkerEvent> events, greetd::WorkerOptions options,
+                                   std::shared_ptr<std::atomic<bool>> finished) {
+    auto tell = [events = std::move(events)](greetd::WorkerEvent event) { events.send(std::move(event)); };
+    co_await greetd::run_worker(std::move(requests), std::move(tell), options);
     *finished = true;
 }
 
@@ -38,16 +40,14 @@ bool serve_main_context_until(Done done, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::string describe(const AppMsg& message) {
-    if (auto* error = std::get_if<msg::Error>(&message)) return "Error: " + error->text;
-    if (std::holds_alternative<msg::SessionStarted>(message)) return "SessionStarted";
-    if (auto* outcome = std::get_if<msg::Outcome>(&message)) {
-        if (auto* prompt = std::get_if<AuthPrompt>(&outcome->outcome)) {
-            return std::string("Prompt ") + kind_name(prompt->kind) + ": " + prompt->text;
-        }
-        return "Success";
+std::string describe(const greetd::WorkerEvent& event) {
+    if (auto* failed = std::get_if<greetd::event::Failed>(&event)) return "Error: " + failed->text;
+    if (std::holds_alternative<greetd::event::SessionStarted>(event)) return "SessionStarted";
+    const auto& reply = std::get<greetd::event::Replied>(event).reply;
+    if (auto* prompt = std::get_if<greetd::reply::AuthMessage>(&reply)) {
+        return std::string("Prompt ") + kind_name(prompt->auth_message_type) + ": " + prompt->auth_message;
     }
-    return "unexpected message";
+    return "Success";
 }
 
 greetd::WorkerOptions quick_options() {
@@ -56,9 +56,9 @@ greetd::WorkerOptions quick_options() {
 }
 
 WorkerRun::WorkerRun(greetd::WorkerOptions options) {
-    mailbox_.start([this](AppMsg message) {
-        if (on_message) on_message(message);
-        told_.push_back({describe(message), std::chrono::steady_clock::now()});
+    mailbox_.start([this](greetd::WorkerEvent event) {
+        if (on_message) on_message(event);
+        told_.push_back({describe(event), std::chrono::steady_clock::now()});
     });
     auto [sender, receiver] = runtime::make_queue<greetd::Request>();
     requests_.emplace(std::move(sender));

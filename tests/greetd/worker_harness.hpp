@@ -1,10 +1,10 @@
 #pragma once
 // Runs the login conversation worker on the process runtime and collects what it
-// tells the login screen on this thread's GLib main context.
+// tells on this thread's GLib main context.
 
-#include "app/messages.hpp"
 #include "component/sender.hpp"
 #include "greetd/worker.hpp"
+#include "greetd/worker_event.hpp"
 #include "runtime/queue.hpp"
 
 #include <atomic>
@@ -18,7 +18,7 @@
 namespace glimgate::testing {
 
 // "Error: text", "Prompt Secret: text", "Success" or "SessionStarted".
-std::string describe(const AppMsg& message);
+std::string describe(const greetd::WorkerEvent& event);
 
 struct Told {
     std::string text;
@@ -47,13 +47,13 @@ public:
     const std::vector<Told>& told() const { return told_; }
 
     // Called on this thread with each message as it arrives, before it is recorded.
-    std::function<void(const AppMsg&)> on_message;
+    std::function<void(const greetd::WorkerEvent&)> on_message;
 
 private:
     std::vector<std::string> texts() const;
 
     std::vector<Told> told_;
-    component::Mailbox<AppMsg> mailbox_;
+    component::Mailbox<greetd::WorkerEvent> mailbox_;
     std::optional<runtime::QueueSender<greetd::Request>> requests_;
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -12,7 +12,10 @@ struct ObjectUnref {
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
 };
 
-// One strong reference to a GObject.
+// One strong reference to a GObject: the theme library's one holder of them. The library drives
+// GTK through its C API, so what it keeps are plain C objects, which Glib::RefPtr cannot hold;
+// Glib::RefPtr holds gtkmm's objects everywhere else, and `shared()` (gtk_inspect.cpp) hands one
+// of these out as such.
 template <typename T>
 using ObjectRef = std::unique_ptr<T, ObjectUnref>;
 

@@ -1,0 +1,304 @@
+// The card's optional parts driven by messages: power buttons with their press-twice step, the
+// Caps Lock warning of the entry, and the remembered account and session.
+
+#include "login_screen_fixture.hpp"
+#include "state/choices_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace glimgate;
+using namespace glimgate::testing;
+using config::PowerAction;
+namespace req = greetd::request;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Card : public LoginScreen {
+protected:
+    // Power actions configured, logind stood in for by the test: asked lists land in `asked`,
+    // requested actions in `requested`.
+    // Presses count however quickly they follow each other; an armed button waits a minute.
+    static power::Confirmation::Limits patient() {
+        return {std::chrono::milliseconds(60000), std::chrono::milliseconds(0)};
+    }
+
+    void start_with_power(std::vector<PowerAction> actions, power::Confirmation::Limits limits = patient()) {
+        start_with(alice_and_bob, two_sessions, [&](LoginInputs& inputs, LoginServices& services) {
+            inputs.config.power.actions = actions;
+            services.power_confirmation = limits;
+            services.ask_power = [this](const std::vector<PowerAction>& configured, component::Sender<AppMsg>) {
+                asked.push_back(configured);
+            };
+            services.request_power = [this](PowerAction action, component::Sender<AppMsg>) {
+                requested.push_back(action);
+            };
+        });
+    }
+
+    Gtk::Button& button(PowerAction action) {
+        for (const auto& [known, widget] : app->widgets().power.buttons)
+            if (known == action) return *widget;
+        throw std::runtime_error("no such button");
+    }
+    bool armed(PowerAction action) { return button(action).has_css_class(power_armed_css_class); }
+    std::string power_status() {
+        auto* label = app->widgets().power.status;
+        return label->get_visible() ? std::string(label->get_text()) : std::string();
+    }
+    bool power_status_is_error() { return app->widgets().power.status->has_css_class("error"); }
+
+    std::vector<std::vector<PowerAction>> asked;
+    std::vector<PowerAction> requested;
+};
+
+}  // namespace
+
+TEST_F(Card, WithoutPowerActionsThereIsNoRowAndLogindIsNotAsked) {
+    start_with_power({});
+    EXPECT_EQ(app->widgets().power.row, nullptr);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(Card, OnlyTheActionsLogindOffersAreShownOnceItHasAnswered) {
+    start_with_power({PowerAction::PowerOff, PowerAction::Suspend, PowerAction::Reboot});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector{PowerAction::PowerOff, PowerAction::Suspend, PowerAction::Reboot}));
+    ASSERT_NE(app->widgets().power.row, nullptr);
+    EXPECT_FALSE(app->widgets().power.row->get_visible()) << "shown before logind answered";
+
+    const struct {
+        std::vector<PowerAction> offered;
+        bool row, power_off, suspend, reboot;
+    } cases[] = {
+        {{PowerAction::PowerOff, PowerAction::Suspend, PowerAction::Reboot}, true, true, true, true},
+        {{PowerAction::Reboot}, true, false, false, true},
+        {{}, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        send(msg::PowerOffered{c.offered});
+        EXPECT_EQ(app->widgets().power.row->get_visible(), c.row);
+        EXPECT_EQ(button(PowerAction::PowerOff).get_visible(), c.power_off);
+        EXPECT_EQ(button(PowerAction::Suspend).get_visible(), c.suspend);
+        EXPECT_EQ(button(PowerAction::Reboot).get_visible(), c.reboot);
+    }
+    EXPECT_EQ(button(PowerAction::PowerOff).get_label(), "Power off");
+    EXPECT_TRUE(button(PowerAction::PowerOff).get_focusable());
+    send(msg::PowerPressed{PowerAction::PowerOff});
+    send(msg::PowerPressed{PowerAction::PowerOff});
+    EXPECT_TRUE(requested.empty()) << "a hidden button acted";
+}
+
+TEST_F(Card, TheSecondPressActsOnceAndEscapeOnlyDisarms) {
+    start_with_power({PowerAction::Suspend, PowerAction::PowerOff});
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    (void)requests();
+    send(msg::PowerOffered{{PowerAction::Suspend, PowerAction::PowerOff}});
+
+    send(msg::PowerPressed{PowerAction::PowerOff});
+    EXPECT_TRUE(armed(PowerAction::PowerOff));
+    EXPECT_EQ(power_status(), "Press again to power off");
+    EXPECT_EQ(button(PowerAction::PowerOff).get_tooltip_text(), "Press again to power off");
+    EXPECT_TRUE(requested.empty());
+
+    send(msg::Cancel{});
+    EXPECT_FALSE(armed(PowerAction::PowerOff));
+    EXPECT_EQ(power_status(), "");
+    EXPECT_EQ(app->phase(), Phase::Prompting) << "Escape also reset the conversation";
+    EXPECT_TRUE(requests().empty());
+
+    send(msg::PowerPressed{PowerAction::PowerOff});
+    send(msg::PowerPressed{PowerAction::Suspend});  // arms the other one instead
+    EXPECT_FALSE(armed(PowerAction::PowerOff));
+    EXPECT_TRUE(armed(PowerAction::Suspend));
+    send(msg::PowerPressed{PowerAction::PowerOff});
+    send(msg::PowerPressed{PowerAction::PowerOff});
+    send(msg::PowerPressed{PowerAction::PowerOff});  // while logind is asked: nothing
+    EXPECT_EQ(requested, std::vector{PowerAction::PowerOff});
+    EXPECT_EQ(power_status(), "Powering off\u2026");
+    EXPECT_FALSE(button(PowerAction::Suspend).get_sensitive());
+
+    send(msg::PowerAnswered{PowerAction::PowerOff, "Cannot power off: logind did not answer within 10 s"});
+    EXPECT_EQ(power_status(), "Cannot power off: logind did not answer within 10 s");
+    EXPECT_TRUE(power_status_is_error());
+    EXPECT_TRUE(button(PowerAction::PowerOff).get_sensitive());
+    EXPECT_EQ(app->phase(), Phase::Prompting) << "the login conversation was disturbed";
+
+    send(msg::PowerPressed{PowerAction::Suspend});
+    send(msg::PowerPressed{PowerAction::Suspend});
+    send(msg::PowerAnswered{PowerAction::Suspend, std::nullopt});
+    EXPECT_EQ(requested, (std::vector{PowerAction::PowerOff, PowerAction::Suspend}));
+    EXPECT_EQ(power_status(), "") << "back from suspend the screen is as before";
+    EXPECT_TRUE(button(PowerAction::Suspend).get_sensitive());
+}
+
+TEST_F(Card, AnArmedButtonLapsesByItself) {
+    start_with_power({PowerAction::Reboot},
+                     power::Confirmation::Limits{std::chrono::milliseconds(50), std::chrono::milliseconds(0)});
+    send(msg::PowerOffered{{PowerAction::Reboot}});
+    send(msg::PowerPressed{PowerAction::Reboot});
+    EXPECT_TRUE(armed(PowerAction::Reboot));
+    ASSERT_TRUE(run_main_loop_until([&] { return !armed(PowerAction::Reboot); }));
+    EXPECT_EQ(power_status(), "");
+    send(msg::PowerPressed{PowerAction::Reboot});
+    EXPECT_TRUE(requested.empty()) << "the lapsed press still counted";
+    EXPECT_TRUE(armed(PowerAction::Reboot));
+}
+
+TEST_F(Card, CapsLockIsWarnedOfOnlyOnAMaskedPrompt) {
+    start(alice_and_bob, two_sessions);
+    const auto warned = [&] {
+        const bool shown = app->caps_lock_warning_shown();
+        EXPECT_EQ(entry().get_icon_name(Gtk::Entry::IconPosition::SECONDARY) == "caps-lock-symbolic", shown);
+        EXPECT_EQ(entry().has_css_class(caps_lock_css_class), shown);
+        return shown;
+    };
+    send(msg::CapsLockChanged{false});
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_FALSE(warned());
+    send(msg::CapsLockChanged{true});
+    EXPECT_TRUE(warned());
+    EXPECT_EQ(entry().get_icon_tooltip_text(Gtk::Entry::IconPosition::SECONDARY), "Caps Lock is on");
+    prompt(AuthPrompt::Kind::Visible, "One-time code:");
+    EXPECT_FALSE(warned()) << "warned on a prompt whose answer can be seen";
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_TRUE(warned());
+    send(msg::CapsLockChanged{false});
+    EXPECT_FALSE(warned());
+}
+
+TEST_F(Card, TheCapsLockWarningCanBeTurnedOff) {
+    start_with(alice_and_bob, two_sessions,
+               [](LoginInputs& inputs, LoginServices&) { inputs.config.caps_lock.warning = false; });
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::CapsLockChanged{true});
+    EXPECT_FALSE(app->caps_lock_warning_shown());
+    EXPECT_EQ(entry().get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "");
+}
+
+namespace {
+
+class Remembering : public LoginScreen {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "glimgate-remember-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+
+    void start_remembering(bool enabled = true) {
+        start_with(alice_and_bob, two_sessions, [&](LoginInputs& inputs, LoginServices&) {
+            inputs.config.remember.enabled = enabled;
+            inputs.config.remember.directory = dir.string();
+        });
+    }
+
+    // Logs in as the selected account up to greetd's acceptance of the session.
+    void log_in() {
+        send(msg::AutoStart{});
+        prompt(AuthPrompt::Kind::Secret, "Password:");
+        entry().set_text("hunter2");
+        send(msg::Submit{});
+        send(msg::Outcome{AuthSuccess{}});
+    }
+
+    std::string file_text() {
+        std::ifstream in(dir / state::choices_file_name);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    void restart() {
+        app.reset();
+        worker.reset();
+        to_self.clear();
+        start_remembering();
+    }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Remembering, TheNextRunPreselectsTheLastAccountAndItsSession) {
+    start_remembering();
+    send(msg::UserSelected{1});
+    send(msg::SessionSelected{1});
+    log_in();
+    EXPECT_EQ(file_text(), "") << "written before greetd accepted the session";
+    send(msg::SessionStarted{});
+    EXPECT_EQ(sessions_started, 1);
+    EXPECT_EQ(file_text(), "glimgate remembered choices 1\nuser\tbob\nsession\tbob\tweston\n");
+    EXPECT_EQ(file_text().find("hunter2"), std::string::npos);
+
+    restart();
+    EXPECT_EQ(app->username(), "bob");
+    EXPECT_EQ(app->selected_session(), 1u);
+    EXPECT_EQ(app->widgets().session_drop_down->get_selected(), 1u);
+    ASSERT_EQ(to_self.size(), 1u);
+    send(msg::AutoStart{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"bob"}}));
+
+    // Alice has no session of her own yet: the default stays; Bob's comes back with him.
+    send(msg::UserSelected{0});
+    EXPECT_EQ(app->selected_session(), 1u);
+    send(msg::SessionSelected{0});
+    send(msg::UserSelected{1});
+    EXPECT_EQ(app->selected_session(), 1u);
+    EXPECT_EQ(app->widgets().session_drop_down->get_selected(), 1u);
+}
+
+TEST_F(Remembering, NothingIsReadOrWrittenUnlessEnabled) {
+    { std::ofstream(dir / state::choices_file_name) << "glimgate remembered choices 1\nuser\tbob\n"; }
+    start_remembering(false);
+    EXPECT_EQ(app->username(), "alice");
+    log_in();
+    send(msg::SessionStarted{});
+    EXPECT_EQ(file_text(), "glimgate remembered choices 1\nuser\tbob\n");
+}
+
+TEST_F(Remembering, DoubtfulFilesAreIgnoredAndReplacedAfterTheNextLogin) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"damaged", [](const fs::path& file) { std::ofstream(file) << "user\tbob\n"; }},
+        {"foreign",
+         [](const fs::path& file) {
+             std::ofstream(file) << "glimgate remembered choices 1\nuser\tbob\nsession\tbob\tweston\n";
+             ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "foreign" && ::geteuid() != 0) continue;  // needs root to give the file away
+        fs::remove_all(dir / state::choices_file_name);
+        c.plant(dir / state::choices_file_name);
+        restart();
+        EXPECT_EQ(app->username(), "alice");
+        EXPECT_EQ(app->selected_session(), 0u);
+        log_in();
+        send(msg::SessionStarted{});
+        EXPECT_EQ(file_text(), "glimgate remembered choices 1\nuser\talice\nsession\talice\tsway\n");
+    }
+}
+
+TEST_F(Remembering, AStateFolderThatCannotBeWrittenNeverHoldsUpTheSession) {
+    fs::remove_all(dir);
+    start_remembering();  // no folder at all: nothing remembered, nothing can be written
+    log_in();
+    send(msg::SessionStarted{});
+    EXPECT_EQ(sessions_started, 1);
+    EXPECT_FALSE(fs::exists(dir)) << "the greeter made its own state folder";
+    fs::create_directory(dir);
+}
