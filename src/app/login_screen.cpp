@@ -1,6 +1,7 @@
 #include "app/login_screen.hpp"
 
 #include "app/clock.hpp"
+#include "app/monitor_layout.hpp"
 #include "app/shell.hpp"
 #include "app/theming.hpp"
 #include "app/view.hpp"
@@ -88,6 +89,7 @@ LoginServices shipped_services() {
         runtime::spawn(greetd::run_worker(std::move(requests), send_worker_events_to(std::move(app))));
     };
     services.apply_theme = apply_login_theme;
+    services.theme_backdrop = apply_backdrop_theme;
     services.start_clock = [](component::Sender<AppMsg> app) { runtime::spawn(run_clock_ticker(std::move(app))); };
     services.on_session_started = exit_after_session_started;
     use_logind(services, power::LogindClient::default_time_limit);
@@ -106,12 +108,21 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     const Preselection preselection = preselect(inputs, remembered);
 
     window.fullscreen();
+    const PendingWallpaper wallpaper = inputs.wallpaper;  // shared with the other monitors' backdrops
     const LoginWidgets widgets = build_login_view(window, self, inputs, preselection);
 
     auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
 
     if (services.apply_theme) services.apply_theme(window, config.font.family);
+    if (arranges_monitors(config.monitors)) {
+        MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}};
+        if (services.theme_backdrop)
+            layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
+                theme(w, family);
+            };
+        keep_monitor_layout(window, std::move(layout), wallpaper);
+    }
 
     if (services.start_clock) services.start_clock(self);
 

@@ -26,6 +26,7 @@ LoginInputs load_login_inputs();
 struct LoginServices {
     std::function<void(runtime::QueueReceiver<greetd::Request>, component::Sender<AppMsg>)> start_worker;
     std::function<void(Gtk::Window&, const std::string& font_family)> apply_theme;
+    std::function<void(Gtk::Window&, const std::string& font_family)> theme_backdrop;
     std::function<void(component::Sender<AppMsg>)> start_clock;
     std::function<void()> on_session_started;
     ReaskDelays reask_delays;

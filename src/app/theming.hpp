@@ -10,4 +10,8 @@ namespace glimgate {
 // stylesheet, the user's own stylesheet, then per-output colours for the window.
 void apply_login_theme(Gtk::Window& window, const std::string& font_family);
 
+// Per-output colours and the login stylesheet for another monitor's backdrop, once
+// apply_login_theme has installed the display-wide part.
+void apply_backdrop_theme(Gtk::Window& window, const std::string& font_family);
+
 }  // namespace glimgate

@@ -1,16 +1,13 @@
 #include "app/view.hpp"
 
-#include "app/clock.hpp"
-#include "app/wallpaper.hpp"
+#include "app/screen_layers.hpp"
 #include "power/outcome.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/stringlist.h>
 #include <spdlog/spdlog.h>
 
@@ -79,16 +76,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     const auto& sessions = inputs.sessions;
     const auto& users = inputs.users;
 
-    auto* clock_label = Gtk::make_managed<Gtk::Label>();
-    clock_label->add_css_class("login-clock");
-    auto* date_label = Gtk::make_managed<Gtk::Label>();
-    date_label->add_css_class("login-date");
-    if (!config.clock.date_format.empty()) {
-        clock_label->set_margin_bottom(4);
-        date_label->set_text(format_now(config.clock.date_format));
-    } else {
-        date_label->set_visible(false);
-    }
+    const auto [clock_label, date_label] = make_clock_labels(config.clock);
 
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->add_css_class("login-entry");
@@ -167,28 +155,13 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     auto power = make_power_row(config.power.actions, self);
     if (power.row) card->append(*power.row);
 
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
+    window.set_title("glimgate");
+    auto& overlay = build_background_layers(window, config.background, std::move(inputs.wallpaper));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
     auto* column = make_box(Gtk::Orientation::VERTICAL, 0, {});
     column->set_halign(Gtk::Align::CENTER);
     column->set_valign(Gtk::Align::CENTER);
-    window.add_css_class("glimgate");
-    window.set_title("glimgate");
-    window.set_child(*overlay);
-
-    auto* wallpaper = Gtk::make_managed<Gtk::DrawingArea>();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(wallpaper->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Wallpaper", -1);
-    wallpaper->set_hexpand(true);
-    wallpaper->set_vexpand(true);
-    auto* veil = make_box(Gtk::Orientation::VERTICAL, 0, {"login-veil"});
-    veil->set_hexpand(true);
-    veil->set_vexpand(true);
-    veil->set_halign(Gtk::Align::FILL);
-    veil->set_valign(Gtk::Align::FILL);
-    veil->set_focusable(false);
-    overlay->set_child(*wallpaper);
-    overlay->add_overlay(*veil);
-    overlay->add_overlay(*column);
+    overlay.add_overlay(*column);
 
     auto* rule = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-rule"});
     rule->set_halign(Gtk::Align::CENTER);
@@ -207,8 +180,6 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         },
         false);
     window.add_controller(keys);
-
-    setup_wallpaper(config.background, std::move(inputs.wallpaper), *wallpaper, window);
 
     return LoginWidgets{clock_label, date_label, status_label,      entry,
                         card,        spinner,    session_drop_down, std::move(power)};

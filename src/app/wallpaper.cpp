@@ -207,7 +207,8 @@ std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, Decod
 PendingWallpaper PendingWallpaper::start(const config::Background& background, PixelSize target) {
     PendingWallpaper pending;
     if (background.mode != config::BackgroundMode::Image || background.path.empty()) return pending;
-    pending.result_ =
+    pending.shared_ = std::make_shared<Shared>();
+    pending.shared_->result =
         asio::post(runtime::io_context(),
                    asio::use_future([path = background.path, request = DecodeRequest{target, background.ken_burns}] {
                        return decode(path, request);
@@ -216,14 +217,16 @@ PendingWallpaper PendingWallpaper::start(const config::Background& background, P
 }
 
 Glib::RefPtr<Gdk::Pixbuf> PendingWallpaper::join() {
-    if (!result_.valid()) return {};
-    const auto decoded = result_.get();
+    if (!shared_) return {};
+    if (!shared_->result.valid()) return shared_->image;
+    const auto decoded = shared_->result.get();
     if (decoded->pixbuf == nullptr || gdk_pixbuf_get_width(decoded->pixbuf) <= 0
         || gdk_pixbuf_get_height(decoded->pixbuf) <= 0) {
         spdlog::warn("failed to load wallpaper err=\"{}\"", decoded->error);
         return {};
     }
-    return Glib::wrap(decoded->pixbuf, true);
+    shared_->image = Glib::wrap(decoded->pixbuf, true);
+    return shared_->image;
 }
 
 PixelSize largest_monitor_pixels() {

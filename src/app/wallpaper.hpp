@@ -49,7 +49,8 @@ private:
 };
 
 // An image being decoded on the runtime thread, joined on the GTK thread when it
-// is first needed. Empty when no image is configured.
+// is first needed. Empty when no image is configured. Copies share the one decode,
+// so every window showing the wallpaper costs one decode in all.
 class PendingWallpaper {
 public:
     PendingWallpaper() = default;
@@ -57,15 +58,20 @@ public:
     // Starts decoding at a size that still covers `target` device pixels.
     static PendingWallpaper start(const config::Background& background, PixelSize target);
 
-    bool empty() const { return !result_.valid(); }
+    bool empty() const { return !shared_; }
 
-    // Waits for the decode; null (after logging "failed to load wallpaper") when it failed.
+    // Waits for the decode the first time; null (after logging "failed to load wallpaper"
+    // once) when it failed. GTK thread only.
     Glib::RefPtr<Gdk::Pixbuf> join();
 
     struct Decoded;
 
 private:
-    std::future<std::shared_ptr<Decoded>> result_;
+    struct Shared {
+        std::future<std::shared_ptr<Decoded>> result;
+        Glib::RefPtr<Gdk::Pixbuf> image;
+    };
+    std::shared_ptr<Shared> shared_;
 };
 
 // The largest monitor of the default display in device pixels; empty when unknown.

@@ -244,6 +244,41 @@ void check_remembered_choices(Report& report, const config::Remember& remember) 
     if ((info.st_mode & 077) != 0) report.note("other accounts can look into it: mode 0700 keeps it private");
 }
 
+// The monitors the greeter would see, when a display can be opened from here.
+std::optional<std::vector<std::string>> connected_outputs() {
+    if (!gtk_init_check()) return std::nullopt;
+    GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default());
+    std::vector<std::string> names;
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+        const char* name = gdk_monitor_get_connector(monitor);
+        names.emplace_back(name != nullptr ? name : "");
+        g_object_unref(monitor);
+    }
+    return names;
+}
+
+void check_monitors(Report& report, const config::Monitors& monitors) {
+    report.section(fmt::format(
+        "monitors: card on {}; other outputs {}",
+        monitors.card_output.empty() ? std::string("the compositor's choice") : in_quotes(monitors.card_output),
+        !monitors.cover_others     ? "left to the compositor"
+        : monitors.clock_on_others ? "covered, with the clock"
+                                   : "covered"));
+    if (monitors.card_output.empty()) return;
+    const auto connected = connected_outputs();
+    if (!connected) {
+        report.note(fmt::format("no display here to look for output {}", in_quotes(monitors.card_output)));
+        return;
+    }
+    if (std::find(connected->begin(), connected->end(), monitors.card_output) != connected->end()) return;
+    report.problem(fmt::format(
+        "monitors.card_output = {} matches no connected output (connected: {}); the card goes where the compositor "
+        "puts it",
+        in_quotes(monitors.card_output),
+        connected->empty() ? std::string("none") : fmt::format("{}", fmt::join(*connected, ", "))));
+}
+
 }  // namespace
 
 CheckReport check_installation() {
@@ -259,6 +294,7 @@ CheckReport check_installation() {
     check_stylesheet(report);
     check_power(report, config.power);
     check_remembered_choices(report, config.remember);
+    check_monitors(report, config.monitors);
     return std::move(report).finish();
 }
 

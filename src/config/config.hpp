@@ -2,6 +2,7 @@
 // The greeter's settings, with their defaults. Built once at start-up and never changed.
 
 #include "config/caps_lock.hpp"
+#include "config/monitors.hpp"
 #include "config/power.hpp"
 #include "config/remember.hpp"
 
@@ -50,6 +51,7 @@ struct Config {
     Power power;
     Remember remember;
     CapsLock caps_lock;
+    Monitors monitors;
 };
 
 }  // namespace glimgate::config

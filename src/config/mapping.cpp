@@ -150,6 +150,11 @@ void for_each_section(Config& config, Visit visit) {
         r.string("directory", s.directory);
     });
     visit("caps_lock", config.caps_lock, [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); });
+    visit("monitors", config.monitors, [](SectionReader& r, Monitors& s) {
+        r.string("card_output", s.card_output);
+        r.boolean("cover_others", s.cover_others);
+        r.boolean("clock_on_others", s.clock_on_others);
+    });
 }
 
 template <class Section, class ReadKeys>

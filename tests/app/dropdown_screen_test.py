@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from screen_support import FullScreenGreeter, screen_size, start_demo_greetd, start_headless_sway
+from screen_support import FullScreenGreeter, WaylandProcess, screen_size, start_demo_greetd, start_headless_sway
 
 GREETER = sys.argv.pop(1)
 SESSIONS = ("Alpha", "Beta", "Gamma")
@@ -200,36 +200,6 @@ class DropdownScreenTest(unittest.TestCase):
         self.check_rows("light")
 
 
-class WaylandProcess:
-    """glimgate on a Wayland output, returned once it has painted its first frame."""
-
-    def __init__(self, env, timeout=30):
-        self.err = tempfile.TemporaryFile()
-        self.out = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([GREETER], env=dict(env, GLIMGATE_LOG="glimgate=debug", NO_COLOR="1"),
-                                        stdout=self.out, stderr=self.err)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.assert_alive()
-            self.out.seek(0)
-            if b"first frame painted" in self.out.read():
-                return
-            time.sleep(0.05)
-        raise AssertionError("glimgate painted no frame")
-
-    def assert_alive(self):
-        if self.process.poll() is not None:
-            self.err.seek(0)
-            raise AssertionError(f"glimgate ended with status {self.process.returncode}: "
-                                 f"{self.err.read().decode(errors='replace')}")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-        self.err.close()
-        self.out.close()
-
-
 class DropdownSwayTest(DropdownScreenTest):
     """The same rows on a headless sway, captured with grim and opened from the keyboard (wtype)."""
 
@@ -248,7 +218,7 @@ class DropdownSwayTest(DropdownScreenTest):
                     self.env)
 
     def start_greeter(self):
-        greeter = WaylandProcess(self.env)
+        greeter = WaylandProcess(GREETER, self.env)
         self.addCleanup(greeter.stop)
         return greeter
 

@@ -85,31 +85,94 @@ def start_demo_greetd(test, directory):
     return socket_path
 
 
-def start_headless_sway(test, directory, output_config):
-    """A headless sway (as "nobody" when this runs as root) ended with the test; its Wayland socket.
-    Skips the test when sway does not come up."""
+def start_headless_sway(test, directory, output_config, outputs=1):
+    """A headless sway with `outputs` outputs (as "nobody" when this runs as root) ended with the test;
+    its Wayland socket. Skips the test when sway does not come up."""
     os.chmod(directory, 0o755)
     runtime = os.path.join(directory, "sway-runtime")
     os.mkdir(runtime, 0o700)
-    config = os.path.join(directory, "sway.conf")
+    if os.getuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
+    return _start_sway(test, os.path.join(directory, "sway.conf"), output_config, runtime, "wayland-1",
+                       {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": str(outputs)})
+
+
+def start_nested_sway(test, outer_socket, outputs):
+    """A sway whose `outputs` outputs (WL-1, WL-2, ...) are windows of the sway at `outer_socket`: closing
+    such a window there unplugs that output, which sway 1.7's headless outputs cannot do. Its Wayland socket."""
+    runtime = os.path.dirname(outer_socket)
+    return _start_sway(test, os.path.join(os.path.dirname(runtime), "nested-sway.conf"), "", runtime, "wayland-2",
+                       {"WLR_BACKENDS": "wayland", "WLR_WL_OUTPUTS": str(outputs),
+                        "WAYLAND_DISPLAY": os.path.basename(outer_socket)})
+
+
+def _start_sway(test, config, config_text, runtime, socket_name, backend_env):
     with open(config, "w") as f:
-        f.write(output_config)
+        f.write(config_text)
     os.chmod(config, 0o644)
     command = ["sway", "-c", config]
     if os.getuid() == 0:
         nobody = pwd.getpwnam("nobody")
-        os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
         command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"] + command
     sway = subprocess.Popen(command, env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime,
-                                          "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
-                                          "WLR_HEADLESS_OUTPUTS": "1", "WLR_LIBINPUT_NO_DEVICES": "1"},
+                                          "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1", **backend_env},
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     test.addCleanup(sway.wait, 10)
     test.addCleanup(sway.terminate)
-    socket = os.path.join(runtime, "wayland-1")
+    socket = os.path.join(runtime, socket_name)
     deadline = time.monotonic() + 20
     while not os.path.exists(socket):
         if sway.poll() is not None or time.monotonic() > deadline:
             test.skipTest("sway did not come up")
         time.sleep(0.05)
     return socket
+
+
+def sway_ipc_socket(wayland_socket, known=()):
+    """The IPC socket of the sway serving `wayland_socket` (one not in `known`), for swaymsg."""
+    runtime = os.path.dirname(wayland_socket)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        found = [name for name in os.listdir(runtime) if name.startswith("sway-ipc.")
+                 and os.path.join(runtime, name) not in known]
+        if found:
+            return os.path.join(runtime, found[0])
+        time.sleep(0.05)
+    raise AssertionError("sway has no IPC socket")
+
+
+class WaylandProcess:
+    """glimgate on a Wayland compositor, returned once it has painted its first frame."""
+
+    def __init__(self, greeter, env, timeout=30):
+        self.err = tempfile.TemporaryFile()
+        self.out = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([greeter], env=dict(env, GLIMGATE_LOG="glimgate=debug", NO_COLOR="1"),
+                                        stdout=self.out, stderr=self.err)
+        self.wait_for_log("first frame painted", timeout)
+
+    def log(self):
+        self.out.seek(0)
+        return self.out.read().decode(errors="replace")
+
+    def wait_for_log(self, text, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.assert_alive()
+            if text in self.log():
+                return
+            time.sleep(0.05)
+        raise AssertionError(f"glimgate never logged {text!r}")
+
+    def assert_alive(self):
+        if self.process.poll() is not None:
+            self.err.seek(0)
+            raise AssertionError(f"glimgate ended with status {self.process.returncode}: "
+                                 f"{self.err.read().decode(errors='replace')}")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.err.close()
+        self.out.close()

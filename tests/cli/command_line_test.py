@@ -128,6 +128,21 @@ class Check(unittest.TestCase):
                 self.assertEqual(len(problems), 1, result.stdout)
                 self.assertIn(expected, problems[0], result.stdout)
 
+    def test_card_output_compared_with_the_connected_outputs(self):
+        path = self.write("monitors.toml", GOOD.format(root=self.root) + '[monitors]\ncard_output = "NOWHERE-9"\n')
+        result = self.check(path)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn('note: no display here to look for output "NOWHERE-9"', result.stdout)
+        if os.environ.get("DISPLAY"):
+            env = dict(os.environ, GLIMGATE_CONFIG=path, HOME=os.path.join(self.root, "home"),
+                       XDG_CONFIG_HOME=os.path.join(self.root, "home"))
+            env.pop("WAYLAND_DISPLAY", None)
+            result = subprocess.run([GREETER, "--check"], env=env, capture_output=True, text=True, timeout=60)
+            if "no display here" in result.stdout:
+                self.skipTest("the X server refused the connection")
+            self.assertEqual(result.returncode, 1, result.stdout)
+            self.assertIn('problem: monitors.card_output = "NOWHERE-9" matches no connected output', result.stdout)
+
     def test_example_configuration_has_only_known_keys(self):
         result = self.check(EXAMPLE_CONFIG)
         self.assertNotIn("unknown", result.stdout)

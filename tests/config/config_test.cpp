@@ -41,6 +41,9 @@ TEST(Config, DefaultsAreExact) {
     EXPECT_EQ(c.sessions.x11_starter, (std::vector<std::string>{"startx", "/usr/bin/env"}));
     EXPECT_EQ(c.user.name, "");
     EXPECT_FALSE(c.user.prompt);
+    EXPECT_EQ(c.monitors.card_output, "");
+    EXPECT_FALSE(c.monitors.cover_others);
+    EXPECT_FALSE(c.monitors.clock_on_others);
 }
 
 TEST(Config, AcceptedDocumentsMapKeyByKey) {
@@ -76,6 +79,17 @@ TEST(Config, AcceptedDocumentsMapKeyByKey) {
              EXPECT_TRUE(c.user.prompt);
          }},
         {"top = 1\n[clock]\ndate_format = \"\"\n", [](const Config& c) { EXPECT_EQ(c.clock.date_format, ""); }},
+        {"[monitors]\ncard_output = \"HDMI-A-1\"\ncover_others = true\n",
+         [](const Config& c) {
+             EXPECT_EQ(c.monitors.card_output, "HDMI-A-1");
+             EXPECT_TRUE(c.monitors.cover_others);
+             EXPECT_FALSE(c.monitors.clock_on_others);
+         }},
+        {"[monitors]\nclock_on_others = true\n",
+         [](const Config& c) {
+             EXPECT_EQ(c.monitors.card_output, "");
+             EXPECT_TRUE(c.monitors.clock_on_others);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.toml);
@@ -98,6 +112,9 @@ TEST(Config, WrongTypesAndModeWordsRejectTheWholeDocument) {
         {"[background]\nmode = \"Image\"\n", "`Image`"},
         {"[background]\nmode = \"blur\"\n", "`color` or `image`"},
         {"[clock]\nformat = \"%H\"\n[background]\nmode = 1\n", "background.mode"},
+        {"[monitors]\ncard_output = 1\n", "monitors.card_output"},
+        {"[monitors]\ncover_others = \"yes\"\n", "monitors.cover_others"},
+        {"[monitors]\nclock_on_others = 0\n", "monitors.clock_on_others"},
     };
     for (const auto& c : cases) EXPECT_NE(error_of(c.toml).find(c.must_mention), std::string::npos) << c.toml;
 }

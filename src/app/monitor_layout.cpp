@@ -1,0 +1,167 @@
+#include "app/monitor_layout.hpp"
+
+#include "app/monitor_plan.hpp"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace glimgate {
+
+namespace {
+
+std::string connector_of(const Glib::RefPtr<Gdk::Monitor>& monitor) {
+    const char* name = gdk_monitor_get_connector(monitor->gobj());
+    return name != nullptr ? name : "";
+}
+
+}  // namespace
+
+MonitorLayout::MonitorLayout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper)
+    : login_window_(login_window),
+      settings_(std::move(settings)),
+      wallpaper_(std::move(wallpaper)),
+      monitors_(login_window.get_display()->get_monitors()) {
+    connections_.push_back(monitors_->signal_items_changed().connect([this](guint, guint, guint) { arrange(); }));
+    connections_.push_back(login_window_.signal_realize().connect([this] { watch_login_surface(); }));
+    if (login_window_.get_realized()) watch_login_surface();
+    if (settings_.monitors.clock_on_others) {
+        connections_.push_back(Glib::signal_timeout().connect_seconds(
+            [this] {
+                for (const auto& backdrop : backdrops_)
+                    if (backdrop.clock) show_time(*backdrop.clock, settings_.clock);
+                return true;
+            },
+            1));
+    }
+    arrange();
+}
+
+MonitorLayout::~MonitorLayout() {
+    for (auto& connection : connections_) connection.disconnect();
+    for (auto& [monitor, connection] : named_later_) connection.disconnect();
+}
+
+void MonitorLayout::watch_connectors(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors) {
+    std::erase_if(named_later_, [&](auto& watched) {
+        const bool gone = std::find(monitors.begin(), monitors.end(), watched.first) == monitors.end();
+        if (gone) watched.second.disconnect();
+        return gone;
+    });
+    for (const auto& monitor : monitors) {
+        const bool watched = std::any_of(named_later_.begin(), named_later_.end(),
+                                         [&](const auto& entry) { return entry.first == monitor; });
+        if (!watched)
+            named_later_.emplace_back(monitor,
+                                      monitor->property_connector().signal_changed().connect([this] { arrange(); }));
+    }
+}
+
+void MonitorLayout::watch_login_surface() {
+    // The monitor a surface has entered is known only from this signal on Wayland; asking the
+    // display for it before then answers with whichever monitor is at the origin.
+    connections_.push_back(
+        login_window_.get_surface()->signal_enter_monitor().connect([this](const Glib::RefPtr<Gdk::Monitor>& monitor) {
+            login_shown_on_ = monitor;
+            arrange();
+        }));
+}
+
+void MonitorLayout::arrange() {
+    std::vector<Glib::RefPtr<Gdk::Monitor>> monitors;
+    std::vector<std::string> connectors;
+    std::optional<std::size_t> login_now;
+    for (guint i = 0; i < monitors_->get_n_items(); ++i) {
+        auto monitor = Glib::wrap(GDK_MONITOR(g_list_model_get_item(monitors_->gobj(), i)), false);
+        if (monitor == login_shown_on_) login_now = i;
+        connectors.push_back(connector_of(monitor));
+        monitors.push_back(std::move(monitor));
+    }
+    watch_connectors(monitors);
+    const MonitorPlan plan = plan_monitors(connectors, settings_.monitors, login_now);
+
+    if (!plan.place_card) {
+        login_placed_on_.reset();  // an output named but gone: the compositor moves the window
+    } else if (login_placed_on_ != monitors[*plan.card]) {
+        login_placed_on_ = monitors[*plan.card];
+        spdlog::debug("login window placed on {}", connectors[*plan.card]);
+        login_window_.fullscreen_on_monitor(login_placed_on_);
+    }
+
+    std::vector<Glib::RefPtr<Gdk::Monitor>> wanted;
+    if (plan.card) {
+        for (const auto i : plan.backdrops) wanted.push_back(monitors[i]);
+    } else {
+        // Until the login window is shown, the backdrops of monitors still present stay.
+        for (const auto& backdrop : backdrops_)
+            if (std::find(monitors.begin(), monitors.end(), backdrop.monitor) != monitors.end())
+                wanted.push_back(backdrop.monitor);
+    }
+    std::erase_if(backdrops_, [&](const Backdrop& backdrop) {
+        const bool gone = std::find(wanted.begin(), wanted.end(), backdrop.monitor) == wanted.end();
+        if (gone) spdlog::debug("backdrop removed from {}", connector_of(backdrop.monitor));
+        return gone;
+    });
+    for (const auto& monitor : wanted) {
+        const bool shown = std::any_of(backdrops_.begin(), backdrops_.end(),
+                                       [&](const Backdrop& backdrop) { return backdrop.monitor == monitor; });
+        if (!shown) backdrops_.push_back(make_backdrop(monitor));
+    }
+}
+
+MonitorLayout::Backdrop MonitorLayout::make_backdrop(const Glib::RefPtr<Gdk::Monitor>& monitor) const {
+    Backdrop backdrop{monitor, std::make_unique<Gtk::Window>(), std::nullopt};
+    auto& window = *backdrop.window;
+    window.set_title("glimgate backdrop");
+    auto& overlay = build_background_layers(window, settings_.background, wallpaper_);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Backdrop", -1);
+    if (settings_.monitors.clock_on_others) {
+        const ClockLabels labels = make_clock_labels(settings_.clock);
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+        column->set_halign(Gtk::Align::CENTER);
+        column->set_valign(Gtk::Align::CENTER);
+        // The accent rule under the clock, as on the login window: the output's palette shows in it.
+        auto* rule = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+        rule->add_css_class("login-rule");
+        rule->set_halign(Gtk::Align::CENTER);
+        column->append(*labels.clock);
+        column->append(*labels.date);
+        column->append(*rule);
+        overlay.add_overlay(*column);
+        show_time(labels, settings_.clock);
+        backdrop.clock = labels;
+    }
+    if (settings_.theme_backdrop) settings_.theme_backdrop(window);
+    // Window managers that focus every new window would take the keyboard from the card. (sway focuses
+    // a new window only on its focused output, and refuses this request without a fresh input event.)
+    window.property_is_active().signal_changed().connect([&window, this] {
+        if (!window.is_active()) return;
+        spdlog::debug("backdrop got the focus, handing it to the login window");
+        login_window_.present();
+    });
+    window.fullscreen_on_monitor(monitor);
+    window.set_visible(true);
+    spdlog::debug("backdrop shown on {}", connector_of(monitor));
+    return backdrop;
+}
+
+bool arranges_monitors(const config::Monitors& monitors) {
+    return !monitors.card_output.empty() || monitors.cover_others;
+}
+
+void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper) {
+    static const GQuark key = g_quark_from_static_string("glimgate-monitor-layout");
+    auto layout = std::make_unique<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
+    g_object_set_qdata_full(G_OBJECT(login_window.gobj()), key, layout.release(),
+                            [](gpointer layout) { delete static_cast<MonitorLayout*>(layout); });  // NOLINT
+    // Gone with the window's destruction, not only with its last reference: a monitor change after
+    // that must not reach a window that is no longer there.
+    g_signal_connect(
+        login_window.gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget* window, gpointer) { g_object_set_qdata(G_OBJECT(window), key, nullptr); }), nullptr);
+}
+
+}  // namespace glimgate

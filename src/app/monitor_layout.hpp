@@ -1,0 +1,67 @@
+#pragma once
+// The login window on its monitor and a backdrop window (wallpaper, veil, optionally the
+// clock) on each other monitor, kept so as monitors come and go. GTK thread only.
+
+#include "app/screen_layers.hpp"
+#include "app/wallpaper.hpp"
+#include "config/config.hpp"
+
+#include <gdkmm/monitor.h>
+#include <giomm/listmodel.h>
+#include <gtkmm/window.h>
+#include <sigc++/connection.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace glimgate {
+
+struct MonitorLayoutSettings {
+    config::Monitors monitors;
+    config::Background background;
+    config::Clock clock;
+    std::function<void(Gtk::Window&)> theme_backdrop;  // may be empty
+};
+
+class MonitorLayout {
+public:
+    MonitorLayout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper);
+    ~MonitorLayout();
+    MonitorLayout(const MonitorLayout&) = delete;
+    MonitorLayout& operator=(const MonitorLayout&) = delete;
+
+private:
+    struct Backdrop {
+        Glib::RefPtr<Gdk::Monitor> monitor;
+        std::unique_ptr<Gtk::Window> window;
+        std::optional<ClockLabels> clock;
+    };
+
+    void arrange();
+    void watch_connectors(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors);
+    void watch_login_surface();
+    Backdrop make_backdrop(const Glib::RefPtr<Gdk::Monitor>& monitor) const;
+
+    Gtk::Window& login_window_;
+    MonitorLayoutSettings settings_;
+    PendingWallpaper wallpaper_;
+    Glib::RefPtr<Gio::ListModel> monitors_;
+    Glib::RefPtr<Gdk::Monitor> login_placed_on_;  // where the greeter put the login window
+    Glib::RefPtr<Gdk::Monitor> login_shown_on_;   // where the compositor last showed it
+    std::vector<Backdrop> backdrops_;
+    // A monitor may be listed before its connector name is known.
+    std::vector<std::pair<Glib::RefPtr<Gdk::Monitor>, sigc::connection>> named_later_;
+    std::vector<sigc::connection> connections_;
+};
+
+// Whether the settings ask for more than the compositor's placement of one window.
+bool arranges_monitors(const config::Monitors& monitors);
+
+// Keeps a layout for as long as the login window lives.
+void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper);
+
+}  // namespace glimgate
