@@ -26,11 +26,9 @@ asan)
     # meson test builds only what the chosen suites run: no end-to-end driver, no manual pages.
     # The fault matrix stays with the ordinary build: it judges the greeter's CPU use, which ASan
     # triples, and its hostile inputs reach only the parsers the fuzz step runs under ASan.
-    # power-screen is out until the 40-byte GLib allocation LeakSanitizer reported at its exit (once,
-    # with a logind that never answers among its cases) is traced.
     tests=()
     while read -r name; do
-        [[ "$name" == *greetd-fault-matrix || "$name" == *power-screen ]] || tests+=("${name#glimgate:* / }")
+        [[ "$name" == *greetd-fault-matrix ]] || tests+=("${name#glimgate:* / }")
     done < <(meson test -C build-asan --list --suite unit --suite gtk 2>/dev/null | grep '^glimgate:')
     dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
         meson test -C build-asan --print-errorlogs --num-processes 2 --timeout-multiplier 3 "${tests[@]}"

@@ -7,6 +7,7 @@
 #include <giomm/dbuserrorutils.h>
 #include <glibmm/main.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -46,11 +47,17 @@ PowerFailure bus_no_answer(std::chrono::milliseconds limit) {
             fmt::format("the system bus did not answer within {:g} s", static_cast<double>(limit.count()) / 1000.0)};
 }
 
+// giomm's ErrorUtils::get_remote_error never frees the name GLib hands it, leaking it on every refusal.
+std::string remote_error_name(const Glib::Error& error) {
+    const std::unique_ptr<gchar, decltype(&g_free)> name(g_dbus_error_get_remote_error(error.gobj()), &g_free);
+    return name ? std::string(name.get()) : std::string();
+}
+
 PowerFailure failure_from(const Glib::Error& error, std::chrono::milliseconds limit) {
     if (error.matches(G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return no_answer(limit);
     if (error.matches(G_IO_ERROR, G_IO_ERROR_CLOSED))
         return {PowerErrorKind::NoBus, "the connection to the system bus was closed"};
-    const std::string name = Gio::DBus::ErrorUtils::get_remote_error(error);
+    const std::string name = remote_error_name(error);
     Glib::Error stripped = error;
     Gio::DBus::ErrorUtils::strip_remote_error(stripped);
     const std::string message = stripped.what();
