@@ -2,7 +2,7 @@
 # The suite under sanitizers, and every fuzz target briefly over its corpus.
 #   tools/sanitizers.sh asan   unit, GTK and process tests built with AddressSanitizer + UndefinedBehaviorSanitizer
 #   tools/sanitizers.sh tsan   the component framework, queues and greetd worker under ThreadSanitizer
-#   tools/sanitizers.sh fuzz   each libFuzzer target for FUZZ_SECONDS (default 20) when clang is present
+#   tools/sanitizers.sh fuzz   each libFuzzer target for FUZZ_SECONDS (default 20, seed FUZZ_SEED) when clang is present
 # Any sanitizer report ends the test that made it, so the step fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,6 +50,8 @@ fuzz)
     for source in fuzz/corpus/*/; do targets+=("$(basename "$source")"); done
     meson compile -C build-fuzz "${targets[@]/#/fuzz_}"
     seconds="${FUZZ_SECONDS:-20}"
+    # A fixed seed makes a run repeatable: a slower machine tries a prefix of what a faster one tried.
+    seed="${FUZZ_SEED:-1}"
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
     run_target() {
@@ -57,20 +59,20 @@ fuzz)
         mkdir -p "$work/$name"
         # New inputs go to a scratch folder: the corpus in the tree stays small.
         if ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" \
-            -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/$name-" "$work/$name" "fuzz/corpus/$name" \
+            -seed="$seed" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/$name-" "$work/$name" "fuzz/corpus/$name" \
             >"$work/$name.log" 2>&1; then
             local runs
             runs="$(grep -o 'Done [0-9]* runs' "$work/$name.log" | grep -o '[0-9]*' || echo '?')"
             echo "fuzz $name: $runs executions in ${seconds} s, corpus $(ls "fuzz/corpus/$name" | wc -l) seeds, OK"
         else
-            echo "fuzz $name: FAILED; failing input below, add it to fuzz/regressions/$name"
+            echo "fuzz $name: FAILED; failing input below, add it to fuzz/corpus/$name"
             tail -n 30 "$work/$name.log"
             for artifact in "$work/$name"-*; do [[ -f "$artifact" ]] && od -c "$artifact" | head -n 20; done
             return 1
         fi
     }
     export -f run_target
-    export work seconds
+    export work seconds seed
     printf '%s\n' "${targets[@]}" | xargs -P 2 -I{} bash -c 'run_target {}'
     ;;
 *)

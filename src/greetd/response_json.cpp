@@ -27,6 +27,15 @@ struct Field {
     std::optional<std::string> text;  // empty when the last value was not a string
 };
 
+// Lines count from 1; the column counts the bytes read on the line, as the reader's own messages do.
+std::string position_text(std::string_view payload, std::size_t position) {
+    const auto read = payload.substr(0, std::min(position, payload.size()));
+    const auto line = 1 + std::count(read.begin(), read.end(), '\n');
+    const auto last_newline = read.rfind('\n');
+    const auto column = last_newline == std::string_view::npos ? read.size() : read.size() - last_newline - 1;
+    return fmt::format(" at line {} column {}", line, column);
+}
+
 // Collects the top-level fields of interest. A plain DOM parse would silently keep
 // only one of two equal keys, so the events are inspected instead.
 class ResponseFields final : public nlohmann::json_sax<Json> {
@@ -115,22 +124,13 @@ private:
     // reported without a position (a number too large) is given one counted the same way.
     std::string with_position_at_end(std::string text, std::size_t position) const {
         constexpr std::string_view lead = "parse error at line ";
-        if (!text.starts_with(lead)) return text + position_text(position);
+        if (!text.starts_with(lead)) return text + position_text(payload_, position);
         const auto comma = text.find(", column ", lead.size());
         const auto colon = text.find(": ", lead.size());
         if (comma == std::string::npos || colon == std::string::npos || colon < comma) return text;
         const auto line = text.substr(lead.size(), comma - lead.size());
         const auto column = text.substr(comma + 9, colon - comma - 9);
         return fmt::format("{} at line {} column {}", text.substr(colon + 2), line, column);
-    }
-
-    // Lines count from 1; the column counts the bytes read on the line, as the reader's own messages do.
-    std::string position_text(std::size_t position) const {
-        const auto read = payload_.substr(0, std::min(position, payload_.size()));
-        const auto line = 1 + std::count(read.begin(), read.end(), '\n');
-        const auto last_newline = read.rfind('\n');
-        const auto column = last_newline == std::string_view::npos ? read.size() : read.size() - last_newline - 1;
-        return fmt::format(" at line {} column {}", line, column);
     }
 
     std::string_view payload_;
@@ -203,6 +203,11 @@ Decoded<Response> response_from(const ResponseFields& sax) {
 }  // namespace
 
 std::variant<Response, CodecError> decode_response(std::string_view payload) {
+    // The reader takes a NUL byte for the end of its input, so "{...}\0junk" would pass as one object.
+    // JSON allows no raw NUL anywhere, inside strings included.
+    if (const auto nul = payload.find('\0'); nul != std::string_view::npos) {
+        return codec_error::Serialization{"unexpected NUL byte" + position_text(payload, nul + 1)};
+    }
     ResponseFields sax(payload);
     try {
         // Strict: after the object only whitespace may follow.

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace glimgate::greetd;
+using namespace std::string_literals;
 using glimgate::testing::run_sync;
 
 // GCC takes the replacement pair below for a mismatch when it inlines them.
@@ -145,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"description_twice", R"({"type":"error","error_type":"error","description":"a","description":"a"})",
                    std::nullopt},
         DecodeCase{"trailing_garbage", R"({"type":"success"}x)", std::nullopt},
+        DecodeCase{"nul_after_object", "{\"type\":\"success\"}\0\0"s, std::nullopt},
+        DecodeCase{"nul_inside_text",
+                   "{\"type\":\"error\",\"error_type\":\"error\",\"description\":\"a\0b\"}"s,
+                   std::nullopt},
         DecodeCase{"second_object", R"({"type":"success"}{})", std::nullopt}, DecodeCase{"empty", "", std::nullopt},
         DecodeCase{"whitespace_only", " \n", std::nullopt},
         DecodeCase{"array", R"([{"type":"success"}])", std::nullopt},
