@@ -111,9 +111,11 @@ void App::handle(const msg::Submit&) {
     if (phase_ == Phase::Busy && widgets_.entry->get_sensitive()) {
         // Typed ahead while greetd is asked again: the answer goes out with its question.
         answer_typed_ahead_ = true;
+        asked_automatically_ = false;
         return;
     }
     if (phase_ == Phase::Busy || phase_ == Phase::Starting) return;
+    asked_automatically_ = false;
     std::string text = widgets_.entry->get_text();
     if (phase_ == Phase::Prompting) {
         // An error kept for this question is answered now; it must not read as the verdict on this answer.
@@ -182,12 +184,16 @@ void App::handle(const msg::Error& error) {
         if (error.answers_request) reset();
         return;
     }
+    worker_connects_in_ = error.next_connect_in;
+    // The card shakes in answer to what the person did. Failures of the screen's own retries only
+    // renew the text, so a card waiting for greetd stays still and costs next to nothing.
+    const auto feedback = error.answers_request && !asked_automatically_ ? Feedback::Shake : Feedback::Quiet;
     // Only a failure that ended a request of this screen calls for a new start; the worker's own first
     // connection attempt answers nothing, and the request that follows it is already on its way.
     if (error.answers_request) {
-        fail(error.text);
+        fail(error.text, feedback);
     } else {
-        show_error(error.text);
+        show_error(error.text, Feedback::Quiet);
         status_sticky_ = true;
     }
 }
@@ -206,6 +212,7 @@ void App::handle(const msg::UserSelected& selected) {
     if (phase_ == Phase::Starting || selected.position >= users_.size() || selected.position == selected_user_) return;
     selected_user_ = selected.position;
     username_ = users_[selected_user_].name;
+    asked_automatically_ = false;
     select_remembered_session();
     stop_waiting_to_ask_again();
     answer_typed_ahead_ = false;
@@ -222,6 +229,7 @@ void App::handle(const msg::AutoStart&) {
         return;
     }
     if (!status_sticky_) set_status("", false);
+    asked_automatically_ = true;
     send_to_worker(greetd::request::CreateSession{username_});
 }
 
@@ -275,15 +283,15 @@ void App::send_to_worker(greetd::Request request) {
 }
 
 // The text stays through the reset and the next question, so the person can read it while answering.
-void App::fail(const std::string& text) {
-    show_error(text);
+void App::fail(const std::string& text, Feedback feedback) {
+    show_error(text, feedback);
     reset();
     status_sticky_ = true;
 }
 
-void App::show_error(const std::string& text) {
+void App::show_error(const std::string& text, Feedback feedback) {
     set_status(text, true);
-    shake(*widgets_.card);
+    if (feedback == Feedback::Shake) shake(*widgets_.card);
 }
 
 void App::set_status(const std::string& text, bool error) {
@@ -312,6 +320,7 @@ void App::show_prompt(const std::string& text, bool visible) {
     status_sticky_ = false;
     stop_waiting_to_ask_again();
     answer_typed_ahead_ = false;
+    asked_automatically_ = false;
     entry_.ask(textutil::displayable(text, max_prompt_characters, false), visible);
     widgets_.entry->grab_focus();
     phase_ = Phase::Prompting;
@@ -343,8 +352,11 @@ void App::reset() {
 // keeps refusing before asking anything (an account it does not know, a locked one, no greetd).
 void App::ask_again_automatically() {
     stop_waiting_to_ask_again();
-    const auto delay = next_reask_delay_;
-    next_reask_delay_ = delay.count() == 0 ? reask_delays_.first : std::min(delay * 2, reask_delays_.longest);
+    const auto paced = next_reask_delay_;
+    next_reask_delay_ = paced.count() == 0 ? reask_delays_.first : std::min(paced * 2, reask_delays_.longest);
+    // Waiting here rather than in the worker keeps the spinner still while nothing is being tried.
+    const auto delay = std::max(paced, std::exchange(worker_connects_in_, std::chrono::milliseconds(0)));
+    asked_automatically_ = true;
     if (delay.count() == 0) {
         worker_tx_.send(greetd::request::CreateSession{username_});
         return;

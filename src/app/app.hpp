@@ -116,8 +116,9 @@ private:
     void send_to_worker(greetd::Request request);
     void show_prompt(const std::string& text, bool visible);
     void reset();
-    void fail(const std::string& text);
-    void show_error(const std::string& text);
+    enum class Feedback { Shake, Quiet };
+    void fail(const std::string& text, Feedback feedback = Feedback::Shake);
+    void show_error(const std::string& text, Feedback feedback);
     void set_status(const std::string& text, bool error);
     void clear_status();
     void lock_entry();
@@ -140,10 +141,12 @@ private:
     std::size_t selected_session_ = 0;
     bool status_sticky_ = false;
     bool answer_typed_ahead_ = false;
+    bool asked_automatically_ = false;  // the request in flight was the screen's own, not the person's
     Phase phase_ = Phase::Idle;
     std::function<void()> on_session_started_;
     ReaskDelays reask_delays_;
     std::chrono::milliseconds next_reask_delay_{0};
+    std::chrono::milliseconds worker_connects_in_{0};
     sigc::connection reask_timer_;
     std::unique_ptr<CapsLockWatch> caps_lock_watch_;
     PowerButtons power_;

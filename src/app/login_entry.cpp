@@ -22,9 +22,12 @@ void LoginEntry::ask_username(bool open) {
 }
 
 void LoginEntry::await_password(bool open) {
-    entry_.set_text("");
-    // A fresh buffer: whatever the last one held is wiped as it is freed.
-    mask(false);
+    // A fresh buffer: whatever the last one held is wiped as it is freed. An empty one is kept, since
+    // every change to the text restarts the cursor's blink, and each blink costs frames.
+    if (!entry_.get_text().empty()) {
+        entry_.set_text("");
+        mask(false);
+    }
     mask(true);
     set_question("Password");
     set_icon("dialog-password-symbolic");

@@ -4,6 +4,7 @@
 
 #include "config/power.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct Error {
     std::string text;
     // False for the worker's own connection attempt at start, which no request of the screen asked for.
     bool answers_request = true;
+    // How long the worker holds back its next connect; a re-ask sent sooner would only wait there.
+    std::chrono::milliseconds next_connect_in{0};
 };
 struct SessionStarted {
     static constexpr std::string_view name = "SessionStarted";

@@ -103,8 +103,11 @@ private:
         }
         auto connected = co_await connect();
         if (auto* failure = std::get_if<GreetdClientError>(&connected)) {
-            pacing_.failed(ConnectPacing::Clock::now());
-            tell_(event::Failed{"Cannot reach greetd: " + display(*failure), for_request});
+            const auto now = ConnectPacing::Clock::now();
+            pacing_.failed(now);
+            const auto held_back =
+                std::chrono::ceil<std::chrono::milliseconds>(pacing_.earliest_attempt().value_or(now) - now);
+            tell_(event::Failed{"Cannot reach greetd: " + display(*failure), for_request, held_back});
             co_return false;
         }
         pacing_.succeeded();

@@ -4,6 +4,7 @@
 
 #include "greetd/client.hpp"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <variant>
@@ -25,6 +26,9 @@ struct Failed {
     std::string text;
     // False for the worker's own connection attempt at start, which no request asked for.
     bool answers_request = true;
+    // After a failed connect: how long the worker holds back its next attempt, so that whoever asks
+    // again can wait that long itself instead of leaving a request parked in the worker.
+    std::chrono::milliseconds next_connect_in{0};
     bool operator==(const Failed&) const = default;
 };
 }  // namespace event

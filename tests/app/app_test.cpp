@@ -264,6 +264,9 @@ TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNe
     // The first refusal after an answer is asked again at once.
     refuse();
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    // Nobody acted: the screen's own requests fail without a shake, here and below.
+    run_main_loop_for(milliseconds(60));
+    EXPECT_EQ(shakes, 0);
 
     // Then held back, doubling up to the longest delay; the card waits without its spinner.
     for (milliseconds least : {first, first * 2, first * 2}) {
@@ -279,8 +282,9 @@ TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNe
         EXPECT_TRUE(spinning());
         EXPECT_EQ(status_text(), "Unknown user");  // readable all along
     }
+    EXPECT_EQ(shakes, 0);
 
-    // Choosing a user is never held back.
+    // Choosing a user is never held back, and its refusal answers the person with a shake.
     refuse();
     requests();
     send(msg::UserSelected{1});
@@ -289,6 +293,7 @@ TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNe
 
     // Nor is Escape; and any answer that is not an error makes the next re-ask immediate again.
     refuse();
+    ASSERT_TRUE(run_main_loop_until([&] { return shakes == 1; }));
     requests();
     send(msg::Cancel{});
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
@@ -300,6 +305,26 @@ TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNe
     refuse();
     EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{""}, req::CancelSession{},
                                                 req::CreateSession{"bob"}}));
+    ASSERT_TRUE(run_main_loop_until([&] { return shakes == 2; }));
+}
+
+// A re-ask sent before the worker's next connect would wait inside the worker with the spinner turning;
+// the screen waits instead, still.
+TEST_F(LoginScreen, ReasksWaitForTheWorkersNextConnect) {
+    using std::chrono::milliseconds;
+    start(alice_and_bob, two_sessions, ReaskDelays{milliseconds(10), milliseconds(20)});
+    send(msg::AutoStart{});
+    requests();
+    const milliseconds worker_waits(300);
+    send(msg::Error{"Cannot reach greetd: connect: Connection refused", true, worker_waits});
+    const auto refused_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    EXPECT_TRUE(app->waiting_to_ask_again());
+    EXPECT_FALSE(spinning());
+    std::vector<Request> asked;
+    ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - refused_at, worker_waits);
+    EXPECT_EQ(asked, (std::vector<Request>{req::CreateSession{"alice"}}));
 }
 
 TEST_F(LoginScreen, TheWorkersOwnFailedConnectAtStartIsShownButAsksNothing) {

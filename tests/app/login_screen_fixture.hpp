@@ -64,6 +64,13 @@ protected:
         services.on_session_started = [this] { ++sessions_started; };
         adjust(inputs, services);
         app = build_login_screen(window, mailbox.sender(), std::move(inputs), std::move(services));
+        shakes = 0;
+        auto* card = app->widgets().card;
+        // A shake timer of an earlier screen may still fire on its card: only this one counts.
+        shake_watch.disconnect();
+        shake_watch = card->property_css_classes().signal_changed().connect([this, card] {
+            if (card->has_css_class("shake")) ++shakes;
+        });
         run_main_loop_for(std::chrono::milliseconds(1));
     }
 
@@ -89,6 +96,11 @@ protected:
     std::optional<runtime::QueueReceiver<Request>> worker;
     std::unique_ptr<App> app;
     int sessions_started = 0;
+    int shakes = 0;  // times the card took on its shake, counted as it happens
+    sigc::connection shake_watch;
+
+public:
+    ~LoginScreen() override { shake_watch.disconnect(); }
 };
 
 inline const std::vector<discovery::Session> two_sessions = {session("sway", "Sway", {"sway"}),

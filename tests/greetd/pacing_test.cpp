@@ -51,6 +51,12 @@ TEST(Backoff, AttemptsAgainstAnAbsentGreetdAreSpacedOut) {
     ScopedGreetdSock sock(nullptr);
     WorkerRun worker(backoff(100ms, 400ms));
     ask_again_after_every_error(worker);
+    // Each failure says how long the next attempt is held back, so the login screen can wait that long itself.
+    std::vector<std::chrono::milliseconds> announced;
+    worker.on_message = [&worker, &announced, ask = worker.on_message](const WorkerEvent& event) {
+        if (const auto* failed = std::get_if<event::Failed>(&event)) announced.push_back(failed->next_connect_in);
+        ask(event);
+    };
     worker.settle(1500ms);
     const auto& told = worker.told();
     // Expected attempts at 0, 100, 300, 700, 1100 and 1500 ms.
@@ -61,6 +67,9 @@ TEST(Backoff, AttemptsAgainstAnAbsentGreetdAreSpacedOut) {
         // Delivery adds a little jitter on both ends.
         EXPECT_GE(told[index].at - told[index - 1].at, least_gaps[index - 1] - 15ms) << "attempt " << index;
     }
+    ASSERT_GE(announced.size(), 4u);
+    EXPECT_EQ(std::vector(announced.begin(), announced.begin() + 4),
+              (std::vector<std::chrono::milliseconds>{100ms, 200ms, 400ms, 400ms}));
 }
 
 TEST(Backoff, RequestsArrivingDuringTheWaitAreCarriedOutInOrder) {
