@@ -271,14 +271,7 @@ TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNe
     // Then held back, doubling up to the longest delay; the card waits without its spinner.
     for (milliseconds least : {first, first * 2, first * 2}) {
         refuse();
-        const auto refused_at = std::chrono::steady_clock::now();
-        EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
-        EXPECT_TRUE(app->waiting_to_ask_again());
-        EXPECT_FALSE(spinning());
-        std::vector<Request> asked;
-        ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
-        EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least);
-        EXPECT_EQ(asked, (std::vector<Request>{req::CreateSession{"alice"}}));
+        expect_asked_again_still_after(least, "alice");
         EXPECT_TRUE(spinning());
         EXPECT_EQ(status_text(), "Unknown user");  // readable all along
     }
@@ -317,14 +310,7 @@ TEST_F(LoginScreen, ReasksWaitForTheWorkersNextConnect) {
     requests();
     const milliseconds worker_waits(300);
     send(msg::Error{"Cannot reach greetd: connect: Connection refused", true, worker_waits});
-    const auto refused_at = std::chrono::steady_clock::now();
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
-    EXPECT_TRUE(app->waiting_to_ask_again());
-    EXPECT_FALSE(spinning());
-    std::vector<Request> asked;
-    ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - refused_at, worker_waits);
-    EXPECT_EQ(asked, (std::vector<Request>{req::CreateSession{"alice"}}));
+    expect_asked_again_still_after(worker_waits, "alice");
 }
 
 TEST_F(LoginScreen, TheWorkersOwnFailedConnectAtStartIsShownButAsksNothing) {

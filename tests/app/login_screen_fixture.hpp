@@ -83,6 +83,18 @@ protected:
     void send(AppMsg msg) { app->update(std::move(msg)); }
     void prompt(AuthPrompt::Kind kind, std::string text) { send(msg::Outcome{AuthPrompt{kind, std::move(text)}}); }
 
+    // Just after a refusal: the screen cancels, waits at least `least` without its spinner, then asks again.
+    void expect_asked_again_still_after(std::chrono::milliseconds least, const std::string& user) {
+        const auto refused_at = std::chrono::steady_clock::now();
+        EXPECT_EQ(requests(), (std::vector<Request>{greetd::request::CancelSession{}}));
+        EXPECT_TRUE(app->waiting_to_ask_again());
+        EXPECT_FALSE(spinning());
+        std::vector<Request> asked;
+        ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least);
+        EXPECT_EQ(asked, (std::vector<Request>{greetd::request::CreateSession{user}}));
+    }
+
     Gtk::Entry& entry() { return *app->widgets().entry; }
     Gtk::Label& status() { return *app->widgets().status_label; }
     std::string status_text() { return status().get_text(); }
