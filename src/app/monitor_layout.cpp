@@ -61,13 +61,22 @@ void MonitorLayout::watch_connectors(const std::vector<Glib::RefPtr<Gdk::Monitor
 }
 
 void MonitorLayout::watch_login_surface() {
-    // The monitor a surface has entered is known only from this signal on Wayland; asking the
-    // display for it before then answers with whichever monitor is at the origin.
-    connections_.push_back(
-        login_window_.get_surface()->signal_enter_monitor().connect([this](const Glib::RefPtr<Gdk::Monitor>& monitor) {
-            login_shown_on_ = monitor;
-            arrange();
-        }));
+    // The monitor a surface has entered is known only from these signals on Wayland; asking the
+    // display for it before then answers with whichever monitor is at the origin. A surface may
+    // be on two outputs for a moment while the compositor settles it: the card stays with the
+    // first one it is still on, so a backdrop does not hop over to the card's own output.
+    const auto surface = login_window_.get_surface();
+    connections_.push_back(surface->signal_enter_monitor().connect([this](const Glib::RefPtr<Gdk::Monitor>& monitor) {
+        spdlog::debug("login window entered {}", connector_of(monitor));
+        if (std::find(login_shown_on_.begin(), login_shown_on_.end(), monitor) == login_shown_on_.end())
+            login_shown_on_.push_back(monitor);
+        arrange();
+    }));
+    connections_.push_back(surface->signal_leave_monitor().connect([this](const Glib::RefPtr<Gdk::Monitor>& monitor) {
+        spdlog::debug("login window left {}", connector_of(monitor));
+        std::erase(login_shown_on_, monitor);
+        arrange();
+    }));
 }
 
 void MonitorLayout::arrange() {
@@ -76,7 +85,7 @@ void MonitorLayout::arrange() {
     std::optional<std::size_t> login_now;
     for (guint i = 0; i < monitors_->get_n_items(); ++i) {
         auto monitor = Glib::wrap(GDK_MONITOR(g_list_model_get_item(monitors_->gobj(), i)), false);
-        if (monitor == login_shown_on_) login_now = i;
+        if (!login_shown_on_.empty() && monitor == login_shown_on_.front()) login_now = i;
         connectors.push_back(connector_of(monitor));
         monitors.push_back(std::move(monitor));
     }

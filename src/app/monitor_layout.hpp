@@ -51,7 +51,8 @@ private:
     PendingWallpaper wallpaper_;
     Glib::RefPtr<Gio::ListModel> monitors_;
     Glib::RefPtr<Gdk::Monitor> login_placed_on_;  // where the greeter put the login window
-    Glib::RefPtr<Gdk::Monitor> login_shown_on_;   // where the compositor last showed it
+    // Where the compositor shows it, in the order it entered them.
+    std::vector<Glib::RefPtr<Gdk::Monitor>> login_shown_on_;
     std::vector<Backdrop> backdrops_;
     // A monitor may be listed before its connector name is known.
     std::vector<std::pair<Glib::RefPtr<Gdk::Monitor>, sigc::connection>> named_later_;

@@ -186,9 +186,9 @@ class MonitorsSwayTest(unittest.TestCase):
 
     def test_outputs_added_and_removed_gain_and_lose_a_backdrop_with_the_clock(self):
         self.config += 'date_format = ""\n'
-        # The card is named on the focused output: left to the compositor, a backdrop has been seen to
-        # open on the card's output instead of its own now and then, which is not mended yet.
-        greeter = self.start(2, '\n[monitors]\ncard_output = "WL-1"\ncover_others = true\nclock_on_others = true\n')
+        # The card stays where the compositor puts it, on the focused output, though sway shows the window
+        # on both outputs for a moment as it settles it.
+        greeter = self.start(2, '\n[monitors]\ncover_others = true\nclock_on_others = true\n')
         self.wait_for_windows(greeter, {"WL-1": ["glimgate"], "WL-2": ["glimgate backdrop"]})
         self.assertEqual(self.focused_titles(greeter), ["glimgate"])
 
