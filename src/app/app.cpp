@@ -73,6 +73,7 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       selected_session_(settings.selected_session),
       phase_(users_.empty() ? Phase::Idle : Phase::Busy),
       on_session_started_(std::move(settings.on_session_started)),
+      show_time_elsewhere_(std::move(settings.show_time_elsewhere)),
       reask_delays_(settings.reask_delays),
       caps_lock_watch_(std::move(settings.caps_lock_watch)),
       power_(widgets.power, settings.power_confirmation, std::move(settings.request_power)),
@@ -105,6 +106,7 @@ void App::handle(const msg::ClockTick&) { refresh_clock(); }
 void App::refresh_clock() {
     widgets_.clock_label->set_text(format_now(clock_format_));
     if (!date_format_.empty()) widgets_.date_label->set_text(format_now(date_format_));
+    if (show_time_elsewhere_) show_time_elsewhere_();
 }
 
 void App::handle(const msg::Submit&) {

@@ -61,6 +61,7 @@ struct AppSettings {
     std::size_t selected_session = 0;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
+    std::function<void()> show_time_elsewhere;  // further clocks that follow the card's, may be empty
     ReaskDelays reask_delays;
 
     bool caps_lock_warning = true;
@@ -144,6 +145,7 @@ private:
     bool asked_automatically_ = false;  // the request in flight was the screen's own, not the person's
     Phase phase_ = Phase::Idle;
     std::function<void()> on_session_started_;
+    std::function<void()> show_time_elsewhere_;
     ReaskDelays reask_delays_;
     std::chrono::milliseconds next_reask_delay_{0};
     std::chrono::milliseconds worker_connects_in_{0};

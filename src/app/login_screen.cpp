@@ -115,13 +115,14 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
 
     if (services.apply_theme) services.apply_theme(window, config.font.family);
+    std::function<void()> show_time_elsewhere;
     if (arranges_monitors(config.monitors)) {
         MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}};
         if (services.theme_backdrop)
             layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
                 theme(w, family);
             };
-        keep_monitor_layout(window, std::move(layout), wallpaper);
+        show_time_elsewhere = keep_monitor_layout(window, std::move(layout), wallpaper);
     }
 
     if (services.start_clock) services.start_clock(self);
@@ -152,6 +153,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
         settings.remembered = std::move(*remembered);
     }
     settings.on_session_started = std::move(services.on_session_started);
+    settings.show_time_elsewhere = std::move(show_time_elsewhere);
     settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();

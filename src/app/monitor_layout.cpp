@@ -2,7 +2,6 @@
 
 #include "app/monitor_plan.hpp"
 
-#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <spdlog/spdlog.h>
@@ -28,16 +27,12 @@ MonitorLayout::MonitorLayout(Gtk::Window& login_window, MonitorLayoutSettings se
     connections_.push_back(monitors_->signal_items_changed().connect([this](guint, guint, guint) { arrange(); }));
     connections_.push_back(login_window_.signal_realize().connect([this] { watch_login_surface(); }));
     if (login_window_.get_realized()) watch_login_surface();
-    if (settings_.monitors.clock_on_others) {
-        connections_.push_back(Glib::signal_timeout().connect_seconds(
-            [this] {
-                for (const auto& backdrop : backdrops_)
-                    if (backdrop.clock) show_time(*backdrop.clock, settings_.clock);
-                return true;
-            },
-            1));
-    }
     arrange();
+}
+
+void MonitorLayout::show_time_on_backdrops() const {
+    for (const auto& backdrop : backdrops_)
+        if (backdrop.clock) show_time(*backdrop.clock, settings_.clock);
 }
 
 MonitorLayout::~MonitorLayout() {
@@ -161,16 +156,22 @@ bool arranges_monitors(const config::Monitors& monitors) {
     return !monitors.card_output.empty() || monitors.cover_others;
 }
 
-void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper) {
+std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings,
+                                          PendingWallpaper wallpaper) {
     static const GQuark key = g_quark_from_static_string("glimgate-monitor-layout");
-    auto layout = std::make_unique<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
-    g_object_set_qdata_full(G_OBJECT(login_window.gobj()), key, layout.release(),
-                            [](gpointer layout) { delete static_cast<MonitorLayout*>(layout); });  // NOLINT
+    auto layout = std::make_shared<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
+    std::weak_ptr<const MonitorLayout> seen = layout;
+    g_object_set_qdata_full(G_OBJECT(login_window.gobj()), key,
+                            std::make_unique<std::shared_ptr<MonitorLayout>>(std::move(layout)).release(),
+                            [](gpointer held) { delete static_cast<std::shared_ptr<MonitorLayout>*>(held); });  // NOLINT
     // Gone with the window's destruction, not only with its last reference: a monitor change after
     // that must not reach a window that is no longer there.
     g_signal_connect(
         login_window.gobj(), "destroy",
         G_CALLBACK(+[](GtkWidget* window, gpointer) { g_object_set_qdata(G_OBJECT(window), key, nullptr); }), nullptr);
+    return [seen = std::move(seen)] {
+        if (const auto layout = seen.lock()) layout->show_time_on_backdrops();
+    };
 }
 
 }  // namespace glimgate

@@ -34,6 +34,9 @@ public:
     MonitorLayout(const MonitorLayout&) = delete;
     MonitorLayout& operator=(const MonitorLayout&) = delete;
 
+    // The backdrops' clocks follow the login window's clock, on its tick.
+    void show_time_on_backdrops() const;
+
 private:
     struct Backdrop {
         Glib::RefPtr<Gdk::Monitor> monitor;
@@ -62,7 +65,9 @@ private:
 // Whether the settings ask for more than the compositor's placement of one window.
 bool arranges_monitors(const config::Monitors& monitors);
 
-// Keeps a layout for as long as the login window lives.
-void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper);
+// Keeps a layout for as long as the login window lives. The function returned shows the time on
+// the backdrops while the layout lasts, and does nothing after.
+std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings,
+                                          PendingWallpaper wallpaper);
 
 }  // namespace glimgate

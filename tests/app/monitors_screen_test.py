@@ -25,6 +25,7 @@ SESSION = "Alpha"
 CARD_WORDS = ("demo", "Password", "Alpha")
 # Read more surely than the digits alone, which tesseract may take for letters.
 CLOCK = re.compile(r"Time\b")
+SECONDS = re.compile(r"Time \d\d:\d\d:\d\d")
 # A palette whose accent, unlike the built-in one, is a clear red.
 RED_PALETTE = {"special": {"background": "#c83228", "foreground": "#ffffff"},
                "colors": {f"color{i}": "#c83228" for i in range(16)}}
@@ -185,7 +186,7 @@ class MonitorsSwayTest(unittest.TestCase):
         self.assertTrue(blue(backdrop.pixel(10, backdrop.height // 2)), "no wallpaper on the backdrop")
 
     def test_outputs_added_and_removed_gain_and_lose_a_backdrop_with_the_clock(self):
-        self.config += 'date_format = ""\n'
+        self.config = self.config.replace('format = "Time %H:%M"', 'format = "Time %H:%M:%S"') + 'date_format = ""\n'
         # The card stays where the compositor puts it, on the focused output, though sway shows the window
         # on both outputs for a moment as it settles it.
         greeter = self.start(2, '\n[monitors]\ncover_others = true\nclock_on_others = true\n')
@@ -195,9 +196,16 @@ class MonitorsSwayTest(unittest.TestCase):
         self.swaymsg("create_output")
         self.wait_for_windows(greeter, {"WL-1": ["glimgate"], "WL-2": ["glimgate backdrop"],
                                         "WL-3": ["glimgate backdrop"]})
-        shot = self.shot_until(greeter, "WL-3", "added-output.png", lambda s: CLOCK.search(s.text()))
-        self.assertRegex(shot.text(), CLOCK, "no clock on the added output's backdrop")
+        shot = self.shot_until(greeter, "WL-3", "added-output.png", lambda s: SECONDS.search(s.text()))
+        first_reading = SECONDS.search(shot.text())
+        self.assertIsNotNone(first_reading, "no clock on the added output's backdrop")
         self.assertFalse(shot.shows_card(), "a card on the added output")
+        # The backdrop's clock goes on with the card's.
+        def ticked(shot):
+            reading = SECONDS.search(shot.text())
+            return reading is not None and reading.group() != first_reading.group()
+        self.assertTrue(ticked(self.shot_until(greeter, "WL-3", "added-output-later.png", ticked)),
+                        "the backdrop's clock stands still")
 
         self.unplug("WL-3")
         # Under load the nested sway has been seen to lose a further output with WL-3's window;
