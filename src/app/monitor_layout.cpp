@@ -161,9 +161,10 @@ std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayo
     static const GQuark key = g_quark_from_static_string("glimgate-monitor-layout");
     auto layout = std::make_shared<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
     std::weak_ptr<const MonitorLayout> seen = layout;
-    g_object_set_qdata_full(G_OBJECT(login_window.gobj()), key,
-                            std::make_unique<std::shared_ptr<MonitorLayout>>(std::move(layout)).release(),
-                            [](gpointer held) { delete static_cast<std::shared_ptr<MonitorLayout>*>(held); });  // NOLINT
+    g_object_set_qdata_full(
+        G_OBJECT(login_window.gobj()), key,
+        std::make_unique<std::shared_ptr<MonitorLayout>>(std::move(layout)).release(),
+        [](gpointer held) { delete static_cast<std::shared_ptr<MonitorLayout>*>(held); });  // NOLINT
     // Gone with the window's destruction, not only with its last reference: a monitor change after
     // that must not reach a window that is no longer there.
     g_signal_connect(
