@@ -3,6 +3,7 @@
 #include "app/caps_lock.hpp"
 
 #include <gtk/gtk.h>
+#include <spdlog/spdlog.h>
 
 namespace glimgate {
 
@@ -60,6 +61,7 @@ void LoginEntry::sync_caps_lock_warning() {
     const bool shown = warning_.shown();
     if (shown == warning_shown_) return;
     warning_shown_ = shown;
+    spdlog::debug("caps lock warning {}", shown ? "shown" : "hidden");
     show_caps_lock_warning(entry_, shown);
 }
 
