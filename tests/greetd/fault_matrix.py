@@ -24,12 +24,12 @@ from greetd_wire import LENGTH, frame, read_frame  # noqa: E402  (found through 
 GREETER = sys.argv.pop(1)
 CPU_WINDOW = 2.0
 # CPU is measured while the failure is shown on a resting card: after its entrance and its one
-# breath (without a GPU, over ~6.5 s after the window shows), and between the shakes of paced
-# re-asks (1, 2, 4 then 8 s apart: about 7 s and 15 s after the first failure).
+# breath (without a GPU, over ~6.5 s after the window shows); paced re-asks (1, 2, 4 then 8 s apart)
+# fail without a shake.
 CARD_RESTS_AFTER = 9.0
 # Share of one core while the failure is shown. The resting card needs ~1-2% on an idle machine;
-# the bound leaves room for a loaded one (a paced re-ask's shake, a slow X server) and still
-# catches a hot loop or an animation that never rests, which cost 20-80%.
+# the bound leaves room for a loaded one (a slow X server) and still catches a hot loop or an
+# animation that never rests, which cost 20-80%.
 CPU_LIMIT = 0.10
 # AddressSanitizer makes every frame cost two to three times as much; a hot loop still costs more.
 if "libasan" in subprocess.run(["ldd", GREETER], capture_output=True, text=True).stdout:
