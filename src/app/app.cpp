@@ -132,7 +132,8 @@ void App::handle(const msg::Submit&) {
     }
     if (text.empty()) return;
     username_ = std::move(text);
-    select_remembered_session();
+    // A session picked before typing the name was picked for this name.
+    if (!session_chosen_by_person_) select_remembered_session();
     lock_entry();
     clear_status();
     send_to_worker(greetd::request::CreateSession{username_});
@@ -141,6 +142,7 @@ void App::handle(const msg::Submit&) {
 void App::handle(const msg::Outcome& outcome) {
     const auto* prompt = std::get_if<AuthPrompt>(&outcome.outcome);
     if (!prompt || prompt->kind != AuthPrompt::Kind::Error) next_reask_delay_ = std::chrono::milliseconds(0);
+    worker_connects_in_ = std::chrono::milliseconds(0);  // connected: nothing is held back any more
     std::visit(Overloaded{[this](const AuthSuccess&) { on_success(); },
                           [this](const AuthPrompt& prompt) { on_prompt(prompt); }},
                outcome.outcome);
@@ -207,7 +209,10 @@ void App::handle(const msg::SessionStarted&) {
 }
 
 void App::handle(const msg::SessionSelected& selected) {
-    if (selected.position < sessions_.size()) selected_session_ = selected.position;
+    if (selected.position >= sessions_.size()) return;
+    // The screen's own choices arrive here too, after selected_session_ already holds them.
+    if (selected.position != selected_session_) session_chosen_by_person_ = true;
+    selected_session_ = selected.position;
 }
 
 void App::handle(const msg::UserSelected& selected) {
@@ -215,6 +220,7 @@ void App::handle(const msg::UserSelected& selected) {
     selected_user_ = selected.position;
     username_ = users_[selected_user_].name;
     asked_automatically_ = false;
+    session_chosen_by_person_ = false;  // chosen for the account before
     select_remembered_session();
     stop_waiting_to_ask_again();
     answer_typed_ahead_ = false;
@@ -245,6 +251,7 @@ void App::handle(const msg::Cancel&) {
             // The user asked for a fresh start: no holding back.
             stop_waiting_to_ask_again();
             next_reask_delay_ = std::chrono::milliseconds(0);
+            worker_connects_in_ = std::chrono::milliseconds(0);
             reset();
             return;
         case Phase::Idle: entry_.clear(); return;

@@ -25,7 +25,8 @@ void LoginEntry::ask_username(bool open) {
 void LoginEntry::await_password(bool open) {
     // A fresh buffer: whatever the last one held is wiped as it is freed. An empty one is kept, since
     // every change to the text restarts the cursor's blink, and each blink costs frames.
-    if (!entry_.get_text().empty()) {
+    // The length, not the text: a copy would leave the secret in ordinary memory.
+    if (entry_.get_text_length() > 0) {
         entry_.set_text("");
         mask(false);
     }

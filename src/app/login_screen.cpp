@@ -115,15 +115,16 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
 
     if (services.apply_theme) services.apply_theme(window, config.font.family);
-    std::function<void()> show_time_elsewhere;
-    if (arranges_monitors(config.monitors)) {
-        MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}};
-        if (services.theme_backdrop)
-            layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
-                theme(w, family);
-            };
-        show_time_elsewhere = keep_monitor_layout(window, std::move(layout), wallpaper);
-    }
+    // Also without settings: a compositor that stretches the window over every monitor would otherwise
+    // leave the card on the seam between two of them.
+    MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}, widgets.card->get_parent()};
+    if (services.theme_backdrop)
+        layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
+            theme(w, family);
+        };
+    // Only backdrops draw the picture again; held for nothing else, it would stay in memory for good.
+    auto backdrop_wallpaper = config.monitors.cover_others ? wallpaper : PendingWallpaper{};
+    auto show_time_elsewhere = keep_monitor_layout(window, std::move(layout), std::move(backdrop_wallpaper));
 
     if (services.start_clock) services.start_clock(self);
 

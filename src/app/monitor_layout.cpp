@@ -17,6 +17,23 @@ std::string connector_of(const Glib::RefPtr<Gdk::Monitor>& monitor) {
     return name != nullptr ? name : "";
 }
 
+std::vector<Area> areas_of(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors) {
+    std::vector<Area> areas;
+    for (const auto& monitor : monitors) {
+        Gdk::Rectangle geometry;
+        monitor->get_geometry(geometry);
+        areas.push_back({geometry.get_x(), geometry.get_y(), geometry.get_width(), geometry.get_height()});
+    }
+    return areas;
+}
+
+std::vector<Glib::RefPtr<Gdk::Monitor>> monitors_in(const Glib::RefPtr<Gio::ListModel>& list) {
+    std::vector<Glib::RefPtr<Gdk::Monitor>> monitors;
+    for (guint i = 0; i < list->get_n_items(); ++i)
+        monitors.push_back(Glib::wrap(GDK_MONITOR(g_list_model_get_item(list->gobj(), i)), false));
+    return monitors;
+}
+
 }  // namespace
 
 MonitorLayout::MonitorLayout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper)
@@ -72,20 +89,43 @@ void MonitorLayout::watch_login_surface() {
         std::erase(login_shown_on_, monitor);
         arrange();
     }));
+    connections_.push_back(
+        surface->signal_layout().connect([this](int width, int height) { follow_login_size(width, height); }));
+}
+
+void MonitorLayout::follow_login_size(int width, int height) {
+    const bool spans = spans_monitors(width, height, areas_of(monitors_in(monitors_)));
+    if (spans == login_spans_monitors_) return;
+    login_spans_monitors_ = spans;
+    if (spans) spdlog::debug("the compositor lays the login window over every monitor ({}x{})", width, height);
+    arrange();
+}
+
+void MonitorLayout::put_content_on(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors,
+                                   std::optional<std::size_t> card) {
+    auto* content = settings_.login_content;
+    if (content == nullptr) return;
+    Margins margins;
+    if (login_spans_monitors_ && !monitors.empty())
+        margins = margins_onto(areas_of(monitors)[card.value_or(0)], areas_of(monitors));
+    content->set_margin_start(margins.start);
+    content->set_margin_end(margins.end);
+    content->set_margin_top(margins.top);
+    content->set_margin_bottom(margins.bottom);
 }
 
 void MonitorLayout::arrange() {
-    std::vector<Glib::RefPtr<Gdk::Monitor>> monitors;
+    const auto monitors = monitors_in(monitors_);
     std::vector<std::string> connectors;
     std::optional<std::size_t> login_now;
-    for (guint i = 0; i < monitors_->get_n_items(); ++i) {
-        auto monitor = Glib::wrap(GDK_MONITOR(g_list_model_get_item(monitors_->gobj(), i)), false);
-        if (!login_shown_on_.empty() && monitor == login_shown_on_.front()) login_now = i;
-        connectors.push_back(connector_of(monitor));
-        monitors.push_back(std::move(monitor));
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (!login_shown_on_.empty() && monitors[i] == login_shown_on_.front()) login_now = i;
+        connectors.push_back(connector_of(monitors[i]));
     }
     watch_connectors(monitors);
-    const MonitorPlan plan = plan_monitors(connectors, settings_.monitors, login_now);
+    MonitorPlan plan = plan_monitors(connectors, settings_.monitors, login_now);
+    put_content_on(monitors, plan.card);
+    if (login_spans_monitors_) plan.backdrops.clear();
 
     if (!plan.place_card) {
         login_placed_on_.reset();  // an output named but gone: the compositor moves the window
@@ -96,7 +136,7 @@ void MonitorLayout::arrange() {
     }
 
     std::vector<Glib::RefPtr<Gdk::Monitor>> wanted;
-    if (plan.card) {
+    if (plan.card || login_spans_monitors_) {
         for (const auto i : plan.backdrops) wanted.push_back(monitors[i]);
     } else {
         // Until the login window is shown, the backdrops of monitors still present stay.
@@ -152,24 +192,13 @@ MonitorLayout::Backdrop MonitorLayout::make_backdrop(const Glib::RefPtr<Gdk::Mon
     return backdrop;
 }
 
-bool arranges_monitors(const config::Monitors& monitors) {
-    return !monitors.card_output.empty() || monitors.cover_others;
-}
-
 std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings,
                                           PendingWallpaper wallpaper) {
-    static const GQuark key = g_quark_from_static_string("glimgate-monitor-layout");
     auto layout = std::make_shared<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
     std::weak_ptr<const MonitorLayout> seen = layout;
-    g_object_set_qdata_full(
-        G_OBJECT(login_window.gobj()), key,
-        std::make_unique<std::shared_ptr<MonitorLayout>>(std::move(layout)).release(),
-        [](gpointer held) { delete static_cast<std::shared_ptr<MonitorLayout>*>(held); });  // NOLINT
-    // Gone with the window's destruction, not only with its last reference: a monitor change after
-    // that must not reach a window that is no longer there.
-    g_signal_connect(
-        login_window.gobj(), "destroy",
-        G_CALLBACK(+[](GtkWidget* window, gpointer) { g_object_set_qdata(G_OBJECT(window), key, nullptr); }), nullptr);
+    // Gone with the window's destruction, not only with its wrapper: a monitor change after that must
+    // not reach a window that is no longer there.
+    login_window.signal_destroy().connect([layout]() mutable { layout.reset(); });
     return [seen = std::move(seen)] {
         if (const auto layout = seen.lock()) layout->show_time_on_backdrops();
     };

@@ -25,6 +25,9 @@ struct MonitorLayoutSettings {
     config::Background background;
     config::Clock clock;
     std::function<void(Gtk::Window&)> theme_backdrop;  // may be empty
+    // What the login window centres (the clock and the card): moved onto the card's monitor when the
+    // compositor stretches the window over all monitors. May be null.
+    Gtk::Widget* login_content = nullptr;
 };
 
 class MonitorLayout {
@@ -48,6 +51,8 @@ private:
     void watch_connectors(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors);
     void watch_login_surface();
     Backdrop make_backdrop(const Glib::RefPtr<Gdk::Monitor>& monitor) const;
+    void follow_login_size(int width, int height);
+    void put_content_on(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors, std::optional<std::size_t> card);
 
     Gtk::Window& login_window_;
     MonitorLayoutSettings settings_;
@@ -57,15 +62,14 @@ private:
     // Where the compositor shows it, in the order it entered them.
     std::vector<Glib::RefPtr<Gdk::Monitor>> login_shown_on_;
     std::vector<Backdrop> backdrops_;
+    // The compositor lays the login window over every monitor; backdrops would only hide it.
+    bool login_spans_monitors_ = false;
     // A monitor may be listed before its connector name is known.
     std::vector<std::pair<Glib::RefPtr<Gdk::Monitor>, sigc::connection>> named_later_;
     std::vector<sigc::connection> connections_;
 };
 
-// Whether the settings ask for more than the compositor's placement of one window.
-bool arranges_monitors(const config::Monitors& monitors);
-
-// Keeps a layout for as long as the login window lives. The function returned shows the time on
+// Keeps a layout until the login window is destroyed. The function returned shows the time on
 // the backdrops while the layout lasts, and does nothing after.
 std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings,
                                           PendingWallpaper wallpaper);

@@ -20,6 +20,31 @@ struct MonitorPlan {
     std::vector<std::size_t> backdrops;
 };
 
+// A monitor's place in the output layout, in the display's logical pixels.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Area&) const = default;
+};
+
+// Whether a window of this size lies over several monitors at once, as compositors that stretch every
+// window over the whole output layout make it (cage does by default). Then no window can be put on one
+// monitor: only the window's content can be.
+bool spans_monitors(int width, int height, const std::vector<Area>& monitors);
+
+struct Margins {
+    int start = 0;
+    int end = 0;
+    int top = 0;
+    int bottom = 0;
+    bool operator==(const Margins&) const = default;
+};
+
+// The margins that centre content on `monitor` within a window over all of `monitors`.
+Margins margins_onto(const Area& monitor, const std::vector<Area>& monitors);
+
 // `connectors` lists the monitors in the display's order (empty names for monitors without
 // one); `card_now` is the monitor the compositor showed the card on, when known. A configured
 // output that is not connected counts as not configured, until it appears.

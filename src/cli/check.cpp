@@ -250,10 +250,10 @@ std::optional<std::vector<std::string>> connected_outputs() {
     GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default());
     std::vector<std::string> names;
     for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
-        const char* name = gdk_monitor_get_connector(monitor);
+        const std::unique_ptr<GdkMonitor, decltype(&g_object_unref)> monitor(
+            static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i)), &g_object_unref);
+        const char* name = gdk_monitor_get_connector(monitor.get());
         names.emplace_back(name != nullptr ? name : "");
-        g_object_unref(monitor);
     }
     return names;
 }

@@ -258,6 +258,25 @@ TEST_F(Remembering, TheNextRunPreselectsTheLastAccountAndItsSession) {
     EXPECT_EQ(app->widgets().session_drop_down->get_selected(), 1u);
 }
 
+// Without an account list the name comes last: a session picked before it was picked for that name.
+TEST_F(Remembering, ASessionPickedBeforeTheNameIsTypedIsKept) {
+    { std::ofstream(dir / state::choices_file_name) << "glimgate remembered choices 1\nsession\tbob\tweston\n"; }
+    start_with({}, two_sessions, [&](LoginInputs& inputs, LoginServices&) {
+        inputs.config.remember.enabled = true;
+        inputs.config.remember.directory = dir.string();
+    });
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked ? "picked by hand first" : "nothing picked");
+        if (picked) {
+            send(msg::Cancel{});
+            send(msg::SessionSelected{0});
+        }
+        entry().set_text("bob");
+        send(msg::Submit{});
+        EXPECT_EQ(app->selected_session(), picked ? 0u : 1u);
+    }
+}
+
 TEST_F(Remembering, NothingIsReadOrWrittenUnlessEnabled) {
     { std::ofstream(dir / state::choices_file_name) << "glimgate remembered choices 1\nuser\tbob\n"; }
     start_remembering(false);

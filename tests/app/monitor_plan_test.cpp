@@ -41,3 +41,33 @@ TEST(MonitorPlan, CardOutputAndBackdrops) {
         EXPECT_EQ(plan.backdrops, c.backdrops);
     }
 }
+
+TEST(MonitorPlan, WindowsStretchedOverEveryMonitor) {
+    using glimgate::Area;
+    const std::vector<Area> side_by_side{{0, 0, 1280, 720}, {1280, 0, 1920, 1080}};
+    const std::vector<Area> mirrored{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}};
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<Area> monitors;
+        bool spans;
+    } cases[] = {
+        {"a window over both", 3200, 1080, side_by_side, true},
+        {"a pixel short, as scaling rounds", 3199, 1079, side_by_side, true},
+        {"a window on the larger monitor", 1920, 1080, side_by_side, false},
+        {"a window on the smaller monitor", 1280, 720, side_by_side, false},
+        {"mirrored monitors show one window on each", 1920, 1080, mirrored, false},
+        {"one monitor", 1920, 1080, {{0, 0, 1920, 1080}}, false},
+        {"no monitors", 1920, 1080, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(glimgate::spans_monitors(c.width, c.height, c.monitors), c.spans);
+    }
+    // Content centred on a monitor of a stretched window: the margins leave exactly that monitor's area.
+    EXPECT_EQ(glimgate::margins_onto(side_by_side[0], side_by_side), (glimgate::Margins{0, 1920, 0, 360}));
+    EXPECT_EQ(glimgate::margins_onto(side_by_side[1], side_by_side), (glimgate::Margins{1280, 0, 0, 0}));
+    const std::vector<Area> stacked_from_negative{{0, -1080, 1920, 1080}, {0, 0, 1920, 1080}};
+    EXPECT_EQ(glimgate::margins_onto(stacked_from_negative[1], stacked_from_negative),
+              (glimgate::Margins{0, 0, 1080, 0}));
+}
