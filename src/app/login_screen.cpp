@@ -170,8 +170,9 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     return app;
 }
 
-std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self) {
-    return build_login_screen(window, self, load_login_inputs(), shipped_services());
+std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self,
+                                         LoginInputs inputs) {
+    return build_login_screen(window, self, std::move(inputs), shipped_services());
 }
 
 }  // namespace glimgate

@@ -45,7 +45,8 @@ LoginServices shipped_services();
 std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
                                         LoginServices services);
 
-// The shipped initialisation: inputs from the system, real worker, theme and clock.
-std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self);
+// The shipped initialisation: inputs from load_login_inputs, real worker, theme and clock.
+std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self,
+                                         LoginInputs inputs);
 
 }  // namespace glimgate

@@ -90,6 +90,9 @@ int run_application(int argc, char** argv) {
         std::abort();
     }
     runtime::io_context();  // start the worker thread before anything spawns on it
+    // As soon as the monitors are known: the wallpaper decodes while the application
+    // registers and the window is built.
+    auto inputs = load_login_inputs();
 
     auto application = main_application();
     std::unique_ptr<Gtk::ApplicationWindow> window;
@@ -99,8 +102,9 @@ int run_application(int argc, char** argv) {
         if (std::exchange(window_created, true)) return;
         window = std::make_unique<Gtk::ApplicationWindow>();
         report_first_frame(*window, started);
-        login_screen = std::make_unique<component::Component<App>>(
-            [&](const component::Sender<AppMsg>& self) { return create_login_screen(*window, self); });
+        login_screen = std::make_unique<component::Component<App>>([&](const component::Sender<AppMsg>& self) {
+            return create_login_screen(*window, self, std::move(inputs));
+        });
         application->add_window(*window);
     });
     application->signal_activate().connect([&] {
