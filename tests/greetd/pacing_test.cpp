@@ -49,10 +49,11 @@ void ask_again_after_every_error(WorkerRun& worker) {
 
 TEST(Backoff, AttemptsAgainstAnAbsentGreetdAreSpacedOut) {
     ScopedGreetdSock sock(nullptr);
+    // Each failure says how long the next attempt is held back, so the login screen can wait that long itself.
+    // Declared first: the worker delivers its last events while it is being destroyed.
+    std::vector<std::chrono::milliseconds> announced;
     WorkerRun worker(backoff(100ms, 400ms));
     ask_again_after_every_error(worker);
-    // Each failure says how long the next attempt is held back, so the login screen can wait that long itself.
-    std::vector<std::chrono::milliseconds> announced;
     worker.on_message = [&worker, &announced, ask = worker.on_message](const WorkerEvent& event) {
         if (const auto* failed = std::get_if<event::Failed>(&event)) announced.push_back(failed->next_connect_in);
         ask(event);
