@@ -142,9 +142,8 @@ private:
     std::size_t selected_session_ = 0;
     bool status_sticky_ = false;
     bool answer_typed_ahead_ = false;
-    bool asked_automatically_ = false;
-    bool session_chosen_by_person_ = false;  // picked in the drop-down since the account last changed  // the request
-                                             // in flight was the screen's own, not the person's
+    bool asked_automatically_ = false;       // the request in flight was the screen's own, not the person's
+    bool session_chosen_by_person_ = false;  // picked in the drop-down since the account last changed
     Phase phase_ = Phase::Idle;
     std::function<void()> on_session_started_;
     std::function<void()> show_time_elsewhere_;

@@ -106,8 +106,10 @@ void MonitorLayout::put_content_on(const std::vector<Glib::RefPtr<Gdk::Monitor>>
     auto* content = settings_.login_content;
     if (content == nullptr) return;
     Margins margins;
-    if (login_spans_monitors_ && !monitors.empty())
-        margins = margins_onto(areas_of(monitors)[card.value_or(0)], areas_of(monitors));
+    if (login_spans_monitors_ && !monitors.empty()) {
+        const auto areas = areas_of(monitors);
+        margins = margins_onto(areas[card.value_or(0)], areas);
+    }
     content->set_margin_start(margins.start);
     content->set_margin_end(margins.end);
     content->set_margin_top(margins.top);
