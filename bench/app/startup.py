@@ -10,10 +10,13 @@ Per row:
   Pss            of the process tree 3 s after the window appears
   rest           CPU in ms per 10 s, from 12 s after the window appears (after the entrance
                  and GTK's 10 s cursor-blink time-out, which the floor's entry has too)
-  unreachable    CPU in % of one core over 20 s while greetd refuses connections (fixed account)
+  unreachable    CPU in % of one core over 20 s while greetd refuses connections (fixed account),
+                 from 12 s after the window appears like rest
 Prints the ratios against the floor and the goal of each row; nothing here passes or fails.
 
-Usage: bench/app/startup.py [build-dir] [--more]   (--more adds the GL renderer and a session bus)
+Usage: bench/app/startup.py [build-dir] [--more] [--baseline=GREETER]
+  --more      adds the GL renderer and a session bus
+  --baseline  adds the greeter rows again for another build of glimgate, say an older commit's
 Build with -Dbuildtype=release for figures worth comparing."""
 
 import os
@@ -29,6 +32,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
 MORE = "--more" in sys.argv
+BASELINE = next((os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--baseline=")), None)
 BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
 GREETER = os.path.join(BUILD, "src", "glimgate")
 FLOOR = os.path.join(BUILD, "bench", "app", "floor")
@@ -96,14 +100,14 @@ def window_of(title):
 class Run:
     """One program started, timed to its first content and first frame, then measured."""
 
-    def __init__(self, command, title, env):
+    def __init__(self, command, title, env, tells_first_frame=True):
         self.watcher = subprocess.Popen([WATCHER, title], env=env, stdout=subprocess.PIPE, text=True)
         assert self.watcher.stdout.readline().strip() == "ready"
         self.started = monotonic_ms()
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        text=True)
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE if tells_first_frame else
+                                        subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
         self.first_frame_ms = None
-        for line in self.process.stdout:
+        for line in self.process.stdout if tells_first_frame else []:
             match = FRAME.search(line)
             if match:
                 self.first_frame_ms = int(match.group(1)) / 1000.0 - self.started
@@ -141,21 +145,26 @@ class Run:
 
 
 class Row:
-    def __init__(self, name, command, title, env, goal_ratio=None, goal_pss=None, unreachable_env=None):
+    def __init__(self, name, command, title, env, goal_ratio=None, goal_pss=None, unreachable_env=None,
+                 baseline=False):
         self.name, self.command, self.title, self.env = name, command, title, env
+        self.baseline = baseline
         self.goal_ratio, self.goal_pss, self.unreachable_env = goal_ratio, goal_pss, unreachable_env
         self.content, self.frame, self.pss = [], [], []
         self.rest_ms = self.unreachable = float("nan")
 
     def run_once(self, record, idle):
-        run = Run(self.command, self.title, self.env)
-        if run.first_content_ms is None or run.first_frame_ms is None:
+        # An older build may not log its first frame.
+        run = Run(self.command, self.title, self.env, tells_first_frame=not self.baseline)
+        seen = run.first_content_ms is not None and (self.baseline or run.first_frame_ms is not None)
+        if not seen:
             print(f"  {self.name}: no first content or frame seen", file=sys.stderr)
         run.sleep_until(3)
         pss = pss_mib(tree(run.process.pid))
-        if record and run.first_content_ms is not None and run.first_frame_ms is not None:
+        if record and seen:
             self.content.append(run.first_content_ms)
-            self.frame.append(run.first_frame_ms)
+            if run.first_frame_ms is not None:
+                self.frame.append(run.first_frame_ms)
             self.pss.append(pss)
         if idle:
             run.sleep_until(12)
@@ -165,8 +174,8 @@ class Row:
     def run_unreachable(self):
         if not self.unreachable_env:
             return
-        run = Run(self.command, self.title, self.unreachable_env)
-        run.sleep_until(2)
+        run = Run(self.command, self.title, self.unreachable_env, tells_first_frame=not self.baseline)
+        run.sleep_until(12)
         self.unreachable = run.cpu_ms(20) / 20000.0 * 100.0
         run.stop()
 
@@ -180,9 +189,10 @@ def print_table(rows, floor):
     for row in rows:
         content, frame, pss = row.median(row.content), row.median(row.frame), row.median(row.pss)
         ratio = content / floor.median(floor.content) if row is not floor else 1.0
-        goal = f"(<= {row.goal_ratio:.2f}x)" if row.goal_ratio else ""
-        pss_goal = f"(<= {row.goal_pss:.1f})" if row.goal_pss else ""
-        rest_goal = "" if row is floor else ("(<= before)" if "Ken Burns on" in row.name else "(<= 15)")
+        goal = f"(<= {row.goal_ratio:.2f}x)" if row.goal_ratio and not row.baseline else ""
+        pss_goal = f"(<= {row.goal_pss:.1f})" if row.goal_pss and not row.baseline else ""
+        rest_goal = "" if row is floor or row.baseline else ("(<= baseline)" if "Ken Burns on" in row.name
+                                                             else "(<= 15)")
         unreachable = f"{row.unreachable:5.2f}% (<= 2%)" if row.unreachable_env else ""
         print(f"  {row.name:<36} {content:6.1f} ms {ratio:4.2f}x {goal:<10} {frame:7.1f} ms "
               f"{pss:6.1f} {pss_goal:<10} {row.rest_ms:6.1f} {rest_goal:<11} {unreachable:>18}")
@@ -214,10 +224,13 @@ def main():
         configs[name] = os.path.join(demo, f"{name}.toml")
         open(configs[name], "w").write(text)
 
-    display = ":77"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-br"],
-                            stderr=subprocess.DEVNULL)
-    time.sleep(1)
+    # The server picks a free display, so two benchmarks can run at once.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten",
+                             "tcp", "-br"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as told:
+        display = ":" + told.readline().strip()
     wm = subprocess.Popen(["dwm"], env=dict(os.environ, DISPLAY=display), stderr=subprocess.DEVNULL) \
         if shutil.which("dwm") else None
     if wm:
@@ -237,15 +250,20 @@ def main():
         refused = os.path.join(demo, "refused.sock")
 
         def rows_for(env):
-            def greeter(name, config, ratio, pss):
+            def greeter(name, config, ratio, pss, program=GREETER):
                 config_env = dict(env, GLIMGATE_CONFIG=configs[config])
-                return Row(name, [GREETER], "glimgate", config_env, ratio, pss,
-                           dict(config_env, GREETD_SOCK=refused))
+                baseline = program != GREETER
+                return Row(name + (" (baseline)" if baseline else ""), [program], "glimgate", config_env, ratio, pss,
+                           dict(config_env, GREETD_SOCK=refused), baseline)
+
+            def greeters(program):
+                return [greeter("glimgate, colour", "colour", 0.7, 30.0, program),
+                        greeter("glimgate, 1920x1080 JPEG, Ken Burns off", "still", 0.95, 30.0 + PICTURE_MIB,
+                                program),
+                        greeter("glimgate, 3840x2160 JPEG, Ken Burns on", "moving-4k", 1.1, 30.0 + PICTURE_MIB,
+                                program)]
             floor = Row("floor (bare window + entry)", [FLOOR], "floor", env)
-            return floor, [floor,
-                           greeter("glimgate, colour", "colour", 0.7, 30.0),
-                           greeter("glimgate, 1920x1080 JPEG, Ken Burns off", "still", 0.95, 30.0 + PICTURE_MIB),
-                           greeter("glimgate, 3840x2160 JPEG, Ken Burns on", "moving-4k", 1.1, 30.0 + PICTURE_MIB)]
+            return floor, [floor] + greeters(GREETER) + (greeters(BASELINE) if BASELINE else [])
 
         renderers = ("cairo", "gl") if MORE else ("cairo",)
         for renderer in renderers:

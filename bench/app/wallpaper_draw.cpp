@@ -6,9 +6,8 @@
 #include "app/wallpaper.hpp"
 #include "app/wallpaper_geometry.hpp"
 
-#include <gdkmm/pixbuf.h>
-#include <gdkmm/wrap_init.h>
-#include <glibmm/init.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,8 +19,10 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 }
 
 void measure(const char* name, int width, int height, int frames) {
-    auto image = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, width, height);
-    image->fill(0x3366aaff);
+    auto image = Cairo::ImageSurface::create(Cairo::Surface::Format::RGB24, width, height);
+    auto fill = Cairo::Context::create(image);
+    fill->set_source_rgb(0.2, 0.4, 0.667);
+    fill->paint();
     auto theta = std::make_shared<double>(0.0);
     glimgate::WallpaperPainter painter(image, true, theta);
     auto target = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 1920, 1080);
@@ -43,8 +44,6 @@ void measure(const char* name, int width, int height, int frames) {
 }  // namespace
 
 int main() {
-    Glib::init();
-    Gdk::wrap_init();
     measure("3840x2160 image", 3840, 2160, 300);
     measure("decoded at size, 2036x1145", 2036, 1145, 300);
     measure("100x10000 image", 100, 10000, 30);

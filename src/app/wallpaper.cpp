@@ -28,14 +28,99 @@ bool moved_visibly(const std::optional<WallpaperPlacement>& before, const Wallpa
            || std::abs(before->translate_y - now.translate_y) >= threshold;
 }
 
+}  // namespace
+
+WallpaperPainter::WallpaperPainter(Cairo::RefPtr<Cairo::ImageSurface> image, bool ken_burns,
+                                   std::shared_ptr<double> theta)
+    : image_(std::move(image)),
+      width_(static_cast<float>(image_->get_width())),
+      height_(static_cast<float>(image_->get_height())),
+      ken_burns_(ken_burns),
+      theta_(std::move(theta)) {}
+
+std::optional<WallpaperPlacement> WallpaperPainter::placement(int area_width, int area_height) const {
+    return place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
+}
+
+void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height,
+                            int device_scale) {
+    if (drawing_ || failed_) return;
+    drawing_ = true;
+    device_scale = std::max(device_scale, 1);
+    const auto where = placement(area_width, area_height);
+    if (where && prepare(where->scale, device_scale, {area_width * device_scale, area_height * device_scale})) {
+        if (scaled_) {
+            // The copy is at device pixels and may be the image all windows share, so
+            // it is drawn under the inverse scale rather than given a device scale.
+            cr->save();
+            cr->scale(1.0 / device_scale, 1.0 / device_scale);
+            cr->set_source(scaled_, where->translate_x * device_scale, where->translate_y * device_scale);
+            cr->paint();
+            cr->restore();
+        } else {
+            paint_scaled(cr, *where);
+        }
+    }
+    drawing_ = false;
+}
+
+bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
+    if (scale == prepared_scale_ && device_scale == prepared_device_scale_) return true;
+    const PixelSize copy{static_cast<int>(std::min(std::ceil(width_ * scale * device_scale), 1e9)),
+                         static_cast<int>(std::min(std::ceil(height_ * scale * device_scale), 1e9))};
+    scaled_.reset();
+    try {
+        if (scaled_copy_fits(copy, area)) {
+            if (copy.width == image_->get_width() && copy.height == image_->get_height()) {
+                scaled_ = image_;  // decoded at the size it is drawn
+            } else {
+                scaled_ = Cairo::ImageSurface::create(image_->get_format(), copy.width, copy.height);
+                auto cr = Cairo::Context::create(scaled_);
+                cr->scale(scale * device_scale, scale * device_scale);
+                auto pattern = Cairo::SurfacePattern::create(image_);
+                pattern->set_extend(Cairo::Pattern::Extend::PAD);  // no dark fringe at the last partial pixel
+                cr->set_source(pattern);
+                cr->paint();
+            }
+        }
+    } catch (const std::exception& error) {
+        spdlog::warn("cannot draw wallpaper, showing the background colour err=\"{}\"", error.what());
+        scaled_.reset();
+        failed_ = true;
+        return false;
+    }
+    prepared_scale_ = scale;
+    prepared_device_scale_ = device_scale;
+    return true;
+}
+
+void WallpaperPainter::paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where) {
+    cr->save();
+    cr->translate(where.translate_x, where.translate_y);
+    cr->scale(where.scale, where.scale);
+    auto pattern = Cairo::SurfacePattern::create(image_);
+    pattern->set_filter(Cairo::SurfacePattern::Filter::GOOD);
+    pattern->set_extend(Cairo::Pattern::Extend::PAD);
+    cr->set_source(pattern);
+    cr->paint();
+    cr->restore();
+}
+
+struct PendingWallpaper::Decoded {
+    Cairo::RefPtr<Cairo::ImageSurface> image;
+    std::string error;
+};
+
+namespace {
+
 // One pass from the pixbuf's bytes into Cairo's premultiplied native-endian pixels.
-Cairo::RefPtr<Cairo::ImageSurface> surface_from_pixbuf(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
-    const int width = pixbuf->get_width();
-    const int height = pixbuf->get_height();
-    const bool alpha = pixbuf->get_has_alpha();
-    const int channels = pixbuf->get_n_channels();
-    const int source_stride = pixbuf->get_rowstride();
-    const guint8* source = gdk_pixbuf_read_pixels(pixbuf->gobj());
+Cairo::RefPtr<Cairo::ImageSurface> surface_from_pixbuf(GdkPixbuf* pixbuf) {
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int source_stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
     auto surface = Cairo::ImageSurface::create(alpha ? Cairo::Surface::Format::ARGB32 : Cairo::Surface::Format::RGB24,
                                                width, height);
     surface->flush();
@@ -58,107 +143,6 @@ Cairo::RefPtr<Cairo::ImageSurface> surface_from_pixbuf(const Glib::RefPtr<Gdk::P
     return surface;
 }
 
-}  // namespace
-
-WallpaperPainter::WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_burns, std::shared_ptr<double> theta)
-    : image_(std::move(image)),
-      width_(static_cast<float>(image_->get_width())),
-      height_(static_cast<float>(image_->get_height())),
-      ken_burns_(ken_burns),
-      theta_(std::move(theta)) {}
-
-std::optional<WallpaperPlacement> WallpaperPainter::placement(int area_width, int area_height) const {
-    return place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
-}
-
-void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height,
-                            int device_scale) {
-    if (drawing_ || failed_) return;
-    drawing_ = true;
-    device_scale = std::max(device_scale, 1);
-    const auto where = placement(area_width, area_height);
-    if (where && prepare(where->scale, device_scale, {area_width * device_scale, area_height * device_scale})) {
-        if (scaled_) {
-            cr->set_source(scaled_, where->translate_x, where->translate_y);
-            cr->paint();
-        } else {
-            paint_scaled(cr, *where);
-        }
-    }
-    drawing_ = false;
-}
-
-bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
-    if (scale == prepared_scale_ && device_scale == prepared_device_scale_) return true;
-    const PixelSize copy{static_cast<int>(std::min(std::ceil(width_ * scale * device_scale), 1e9)),
-                         static_cast<int>(std::min(std::ceil(height_ * scale * device_scale), 1e9))};
-    try {
-        auto source = whole_image();
-        scaled_.reset();
-        source_.reset();
-        if (scaled_copy_fits(copy, area)) {
-            if (copy.width == source->get_width() && copy.height == source->get_height()) {
-                scaled_ = source;  // decoded at the size it is drawn
-            } else {
-                scaled_ = Cairo::ImageSurface::create(source->get_format(), copy.width, copy.height);
-                auto cr = Cairo::Context::create(scaled_);
-                cr->scale(scale * device_scale, scale * device_scale);
-                auto pattern = Cairo::SurfacePattern::create(source);
-                pattern->set_extend(Cairo::Pattern::Extend::PAD);  // no dark fringe at the last partial pixel
-                cr->set_source(pattern);
-                cr->paint();
-            }
-            cairo_surface_set_device_scale(scaled_->cobj(), device_scale, device_scale);
-        } else {
-            source_ = source;
-        }
-        // A surface of the whole image at its own size holds all the pixbuf does.
-        if (scaled_ == source || source_) image_.reset();
-    } catch (const std::exception& error) {
-        spdlog::warn("cannot draw wallpaper, showing the background colour err=\"{}\"", error.what());
-        scaled_.reset();
-        source_.reset();
-        failed_ = true;
-        return false;
-    }
-    prepared_scale_ = scale;
-    prepared_device_scale_ = device_scale;
-    return true;
-}
-
-Cairo::RefPtr<Cairo::ImageSurface> WallpaperPainter::whole_image() {
-    if (source_) return source_;
-    if (image_) return surface_from_pixbuf(image_);
-    // The pixbuf was let go for a copy at the image's own size: that copy is the image.
-    cairo_surface_set_device_scale(scaled_->cobj(), 1, 1);
-    return scaled_;
-}
-
-void WallpaperPainter::paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where) {
-    cr->save();
-    cr->translate(where.translate_x, where.translate_y);
-    cr->scale(where.scale, where.scale);
-    auto pattern = Cairo::SurfacePattern::create(source_);
-    pattern->set_filter(Cairo::SurfacePattern::Filter::GOOD);
-    pattern->set_extend(Cairo::Pattern::Extend::PAD);
-    cr->set_source(pattern);
-    cr->paint();
-    cr->restore();
-}
-
-struct PendingWallpaper::Decoded {
-    GdkPixbuf* pixbuf = nullptr;
-    std::string error;
-    Decoded() = default;
-    Decoded(const Decoded&) = delete;
-    Decoded& operator=(const Decoded&) = delete;
-    ~Decoded() {
-        if (pixbuf != nullptr) g_object_unref(pixbuf);
-    }
-};
-
-namespace {
-
 struct DecodeRequest {
     PixelSize target;
     bool ken_burns;
@@ -170,7 +154,8 @@ void choose_decode_size(GdkPixbufLoader* loader, int width, int height, gpointer
     if (size.width != width || size.height != height) gdk_pixbuf_loader_set_size(loader, size.width, size.height);
 }
 
-// Runs on the runtime thread; touches nothing but GdkPixbuf, which is thread-safe.
+// Runs on the runtime thread; touches nothing but GdkPixbuf and a new Cairo surface, both
+// safe away from GTK. The GTK thread then only paints.
 std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, DecodeRequest request) {
     auto decoded = std::make_shared<PendingWallpaper::Decoded>();
     if (path.find('\0') != std::string::npos) {
@@ -190,12 +175,15 @@ std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, Decod
     const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(contents), length, &error);
     g_free(contents);
     const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-    if (written && closed) {
-        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
-            decoded->pixbuf = GDK_PIXBUF(g_object_ref(pixbuf));
-    }
-    if (decoded->pixbuf == nullptr) {
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf == nullptr || gdk_pixbuf_get_width(pixbuf) <= 0 || gdk_pixbuf_get_height(pixbuf) <= 0) {
         decoded->error = path + ": " + (error != nullptr ? error->message : "not an image");
+    } else {
+        try {
+            decoded->image = surface_from_pixbuf(pixbuf);
+        } catch (const std::exception& failure) {
+            decoded->error = path + ": " + failure.what();
+        }
     }
     if (error != nullptr) g_error_free(error);
     g_object_unref(loader);
@@ -216,16 +204,15 @@ PendingWallpaper PendingWallpaper::start(const config::Background& background, P
     return pending;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> PendingWallpaper::join() {
+Cairo::RefPtr<Cairo::ImageSurface> PendingWallpaper::join() {
     if (!shared_) return {};
     if (!shared_->result.valid()) return shared_->image;
     const auto decoded = shared_->result.get();
-    if (decoded->pixbuf == nullptr || gdk_pixbuf_get_width(decoded->pixbuf) <= 0
-        || gdk_pixbuf_get_height(decoded->pixbuf) <= 0) {
+    if (!decoded->image) {
         spdlog::warn("failed to load wallpaper err=\"{}\"", decoded->error);
         return {};
     }
-    shared_->image = Glib::wrap(decoded->pixbuf, true);
+    shared_->image = decoded->image;
     return shared_->image;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
-#include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
@@ -23,7 +22,8 @@ namespace glimgate {
 // source is scaled by Cairo at each frame instead.
 class WallpaperPainter {
 public:
-    WallpaperPainter(Glib::RefPtr<Gdk::Pixbuf> image, bool ken_burns, std::shared_ptr<double> theta);
+    // The image is shared with other windows' painters and never changed.
+    WallpaperPainter(Cairo::RefPtr<Cairo::ImageSurface> image, bool ken_burns, std::shared_ptr<double> theta);
     void draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height, int device_scale = 1);
     std::optional<WallpaperPlacement> placement(int area_width, int area_height) const;
 
@@ -32,16 +32,14 @@ public:
 
 private:
     bool prepare(double scale, int device_scale, PixelSize area);
-    Cairo::RefPtr<Cairo::ImageSurface> whole_image();
     void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where);
 
-    Glib::RefPtr<Gdk::Pixbuf> image_;  // let go once a surface holds the whole image
+    Cairo::RefPtr<Cairo::ImageSurface> image_;
     float width_;
     float height_;
     bool ken_burns_;
     std::shared_ptr<double> theta_;
-    Cairo::RefPtr<Cairo::ImageSurface> scaled_;  // at device pixels, for the fast path
-    Cairo::RefPtr<Cairo::ImageSurface> source_;  // the image itself, when no copy fits
+    Cairo::RefPtr<Cairo::ImageSurface> scaled_;  // at device pixels, for the fast path; may be image_ itself
     double prepared_scale_ = 0;
     int prepared_device_scale_ = 0;
     bool failed_ = false;
@@ -62,14 +60,14 @@ public:
 
     // Waits for the decode the first time; null (after logging "failed to load wallpaper"
     // once) when it failed. GTK thread only.
-    Glib::RefPtr<Gdk::Pixbuf> join();
+    Cairo::RefPtr<Cairo::ImageSurface> join();
 
     struct Decoded;
 
 private:
     struct Shared {
         std::future<std::shared_ptr<Decoded>> result;
-        Glib::RefPtr<Gdk::Pixbuf> image;
+        Cairo::RefPtr<Cairo::ImageSurface> image;
     };
     std::shared_ptr<Shared> shared_;
 };

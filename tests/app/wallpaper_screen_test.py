@@ -34,8 +34,9 @@ class WallpaperScreenTest(unittest.TestCase):
                          "GSK_RENDERER": "cairo", "HOME": self.dir.name, "XDG_CONFIG_HOME": self.dir.name})
         self.width, self.height = screen_size()
         # Left and right of the card, where the veil is lightest: only the wallpaper and the veil are there.
-        self.left = (self.width * 22 // 100, self.height * 42 // 100)
-        self.right = (self.width * 78 // 100, self.height * 42 // 100)
+        # At scale 2 on a 1280x1024 screen, a card with an account row and a wrapped notice reaches 22 %.
+        self.left = (self.width * 8 // 100, self.height * 42 // 100)
+        self.right = (self.width * 92 // 100, self.height * 42 // 100)
 
     def tearDown(self):
         self.dir.cleanup()
