@@ -189,8 +189,8 @@ def print_table(rows, floor):
     for row in rows:
         content, frame, pss = row.median(row.content), row.median(row.frame), row.median(row.pss)
         ratio = content / floor.median(floor.content) if row is not floor else 1.0
-        goal = f"(<= {row.goal_ratio:.2f}x)" if row.goal_ratio and not row.baseline else ""
-        pss_goal = f"(<= {row.goal_pss:.1f})" if row.goal_pss and not row.baseline else ""
+        goal = f"(<= {row.goal_ratio:.2f}x)" if row.goal_ratio else ""
+        pss_goal = f"(<= {row.goal_pss:.1f})" if row.goal_pss else ""
         rest_goal = "" if row is floor or row.baseline else ("(<= baseline)" if "Ken Burns on" in row.name
                                                              else "(<= 15)")
         unreachable = f"{row.unreachable:5.2f}% (<= 2%)" if row.unreachable_env else ""
@@ -252,9 +252,10 @@ def main():
         def rows_for(env):
             def greeter(name, config, ratio, pss, program=GREETER):
                 config_env = dict(env, GLIMGATE_CONFIG=configs[config])
-                baseline = program != GREETER
-                return Row(name + (" (baseline)" if baseline else ""), [program], "glimgate", config_env, ratio, pss,
-                           dict(config_env, GREETD_SOCK=refused), baseline)
+                if program != GREETER:  # the goals are this build's
+                    return Row(name + " (baseline)", [program], "glimgate", config_env, None, None,
+                               dict(config_env, GREETD_SOCK=refused), baseline=True)
+                return Row(name, [program], "glimgate", config_env, ratio, pss, dict(config_env, GREETD_SOCK=refused))
 
             def greeters(program):
                 return [greeter("glimgate, colour", "colour", 0.7, 30.0, program),
