@@ -32,14 +32,11 @@ bool moved_visibly(const std::optional<WallpaperPlacement>& before, const Wallpa
 
 WallpaperPainter::WallpaperPainter(Cairo::RefPtr<Cairo::ImageSurface> image, bool ken_burns,
                                    std::shared_ptr<double> theta)
-    : image_(std::move(image)),
-      width_(static_cast<float>(image_->get_width())),
-      height_(static_cast<float>(image_->get_height())),
-      ken_burns_(ken_burns),
-      theta_(std::move(theta)) {}
+    : image_(std::move(image)), ken_burns_(ken_burns), theta_(std::move(theta)) {}
 
 std::optional<WallpaperPlacement> WallpaperPainter::placement(int area_width, int area_height) const {
-    return place_wallpaper(area_width, area_height, width_, height_, ken_burns_, *theta_);
+    return place_wallpaper(area_width, area_height, static_cast<float>(image_->get_width()),
+                           static_cast<float>(image_->get_height()), ken_burns_, *theta_);
 }
 
 void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height,
@@ -66,8 +63,8 @@ void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_wi
 
 bool WallpaperPainter::prepare(double scale, int device_scale, PixelSize area) {
     if (scale == prepared_scale_ && device_scale == prepared_device_scale_) return true;
-    const PixelSize copy{static_cast<int>(std::min(std::ceil(width_ * scale * device_scale), 1e9)),
-                         static_cast<int>(std::min(std::ceil(height_ * scale * device_scale), 1e9))};
+    const PixelSize copy{static_cast<int>(std::min(std::ceil(image_->get_width() * scale * device_scale), 1e9)),
+                         static_cast<int>(std::min(std::ceil(image_->get_height() * scale * device_scale), 1e9))};
     scaled_.reset();
     try {
         if (scaled_copy_fits(copy, area)) {

@@ -35,8 +35,6 @@ private:
     void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where);
 
     Cairo::RefPtr<Cairo::ImageSurface> image_;
-    float width_;
-    float height_;
     bool ken_burns_;
     std::shared_ptr<double> theta_;
     Cairo::RefPtr<Cairo::ImageSurface> scaled_;  // at device pixels, for the fast path; may be image_ itself
