@@ -14,7 +14,8 @@ import tempfile
 import time
 import unittest
 
-from screen_support import WaylandProcess, start_demo_greetd, start_headless_sway, start_nested_sway, sway_ipc_socket
+from screen_support import (STATE_LIMIT, WaylandProcess, start_demo_greetd, start_headless_sway, start_nested_sway,
+                            sway_ipc_socket)
 
 GREETER = sys.argv.pop(1)
 # The outer sway tiles the greeter's outputs side by side: two of 1200 x 600, or three of 800 x 600.
@@ -95,6 +96,12 @@ class MonitorsSwayTest(unittest.TestCase):
         self.outer_ipc = sway_ipc_socket(outer)
         socket = start_nested_sway(self, outer, outputs)
         self.env.update({"WAYLAND_DISPLAY": socket, "SWAYSOCK": sway_ipc_socket(socket, (self.outer_ipc,))})
+        # The nested sway makes its outputs after its socket: a greeter started before them would
+        # begin on fewer monitors than the case is about.
+        deadline = time.monotonic() + STATE_LIMIT
+        while len(self.outputs()) < outputs:
+            self.assertLess(time.monotonic(), deadline, f"the nested sway never showed {outputs} outputs")
+            time.sleep(0.05)
         if focused_output:
             self.swaymsg(f"focus output {focused_output}")
         config = os.path.join(self.dir.name, "glimgate.toml")

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from screen_support import start_demo_greetd
+from screen_support import STATE_LIMIT, start_demo_greetd
 
 GREETER = sys.argv.pop(1)
 ERROR_RED = "#ff6b6b"
@@ -18,8 +18,6 @@ MARK = "#ff00ff"  # a colour the screen never shows
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
 DISPLAY_REFUSED = "failed to initialise GTK"
 DISPLAY_ATTEMPTS = 3
-# A greeter starting on a busy machine (or under a sanitizer): only a failure waits this long.
-WINDOW_LIMIT = 90.0
 
 
 def window_ids(pid):
@@ -35,7 +33,7 @@ class Greeter:
         self.started = time.monotonic()
         self.process = subprocess.Popen([GREETER], env=env, stdout=self.out, stderr=self.err)
 
-    def wait_for_window(self, timeout=WINDOW_LIMIT):
+    def wait_for_window(self, timeout=STATE_LIMIT):
         while time.monotonic() - self.started < timeout:
             if self.process.poll() is not None:
                 return None
@@ -44,7 +42,7 @@ class Greeter:
             time.sleep(0.02)
         return None
 
-    def wait_for_output(self, needle, timeout=WINDOW_LIMIT):
+    def wait_for_output(self, needle, timeout=STATE_LIMIT):
         while time.monotonic() - self.started < timeout:
             if self.process.poll() is not None:
                 return False

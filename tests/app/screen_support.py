@@ -8,6 +8,9 @@ import tempfile
 import time
 
 DISPLAY_FAILURE = "failed to initialise GTK"
+# How long a wait for something the greeter must do lasts: a greeter under a sanitizer on a machine
+# loaded several times over still gets there well before, so only a fault waits this long.
+STATE_LIMIT = 90.0
 DEMO_GREETD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "demo", "greetd_demo.py")
 
 
@@ -35,7 +38,7 @@ class FullScreenGreeter:
                 break  # not the display refusing a connection under load: report it
         raise AssertionError(f"no glimgate window; status {self.process.poll()}, stderr: {self.stderr()}")
 
-    def wait_for_window(self, timeout=30):
+    def wait_for_window(self, timeout=STATE_LIMIT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.process.poll() is None:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
@@ -49,7 +52,7 @@ class FullScreenGreeter:
         self.err.seek(0)
         return self.err.read().decode(errors="replace")
 
-    def screen_until(self, predicate, timeout=30):
+    def screen_until(self, predicate, timeout=STATE_LIMIT):
         """The first screenshot for which predicate(shot) holds, or the last one taken."""
         shot = os.path.join(self.directory, "screen.png")
         deadline = time.monotonic() + timeout
@@ -145,25 +148,31 @@ def sway_ipc_socket(wayland_socket, known=()):
 class WaylandProcess:
     """glimgate on a Wayland compositor, returned once it has painted its first frame."""
 
-    def __init__(self, greeter, env, timeout=30):
+    def __init__(self, greeter, env, timeout=STATE_LIMIT):
         self.err = tempfile.TemporaryFile()
         self.out = tempfile.TemporaryFile()
         self.process = subprocess.Popen([greeter], env=dict(env, GLIMGATE_LOG="glimgate=debug", NO_COLOR="1"),
                                         stdout=self.out, stderr=self.err)
-        self.wait_for_log("first frame painted", timeout)
+        try:
+            self.wait_for_log("first frame painted", timeout)
+        except AssertionError:
+            self.stop()
+            raise
 
     def log(self):
         self.out.seek(0)
         return self.out.read().decode(errors="replace")
 
-    def wait_for_log(self, text, timeout=30):
+    def wait_for_log(self, text, timeout=STATE_LIMIT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.assert_alive()
             if text in self.log():
                 return
             time.sleep(0.05)
-        raise AssertionError(f"glimgate never logged {text!r}")
+        # What it did log tells where it stopped.
+        raise AssertionError(f"glimgate never logged {text!r} in {timeout:.0f} s; its log ends:\n"
+                             f"{self.log()[-3000:]}")
 
     def assert_alive(self):
         if self.process.poll() is not None:
