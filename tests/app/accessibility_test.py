@@ -22,7 +22,7 @@ except (ImportError, ValueError):
     print("no at-spi bindings (python3-gi, gir1.2-atspi-2.0)", file=sys.stderr)
     sys.exit(SKIP)
 
-from screen_support import DISPLAY_FAILURE, start_demo_greetd
+from screen_support import DISPLAY_FAILURE, STATE_LIMIT, start_demo_greetd
 
 GREETER = sys.argv.pop(1)
 TYPE_NAME = re.compile(r"gtkmm__|^Gtk[A-Z]|^Gdk[A-Z]")
@@ -108,10 +108,13 @@ class AccessibilityTest(unittest.TestCase):
         self.fail("the X server refused the greeter's connection three times")
 
     @staticmethod
-    def wait_for_application(process, timeout=60):
+    def wait_for_application(process, timeout=STATE_LIMIT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and process.poll() is None:
             desktop = Atspi.get_desktop(0)
+            # Asks the registry each time: the list kept here is brought up to date only by signals,
+            # which this loop does not wait for, so a busy machine could leave the greeter out of it.
+            desktop.clear_cache()
             for i in range(desktop.get_child_count()):
                 application = desktop.get_child_at_index(i)
                 try:
@@ -122,7 +125,7 @@ class AccessibilityTest(unittest.TestCase):
             time.sleep(0.1)
         return None
 
-    def nodes_until(self, application, process, predicate, timeout=60):
+    def nodes_until(self, application, process, predicate, timeout=STATE_LIMIT):
         """The tree's (role, name) pairs once predicate(pairs) holds, or the last ones read."""
         deadline = time.monotonic() + timeout
         while True:
