@@ -1,5 +1,6 @@
 #include "app/screen_layers.hpp"
 
+#include "app/cached_label.hpp"
 #include "app/clock.hpp"
 
 #include <gtk/gtk.h>
@@ -33,9 +34,9 @@ Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Backgro
 }
 
 ClockLabels make_clock_labels(const config::Clock& clock) {
-    auto* clock_label = Gtk::make_managed<Gtk::Label>();
+    auto* clock_label = Gtk::make_managed<CachedLabel>();
     clock_label->add_css_class("login-clock");
-    auto* date_label = Gtk::make_managed<Gtk::Label>();
+    auto* date_label = Gtk::make_managed<CachedLabel>();
     date_label->add_css_class("login-date");
     if (!clock.date_format.empty()) {
         clock_label->set_margin_bottom(4);

@@ -56,13 +56,16 @@ struct Picture {
     }
 };
 
-// With GLIMGATE_TEST_SHOTS naming a directory, the picture is also saved there as `name`.
+// The widget's pixels on its screen, so twice its size each way at scale 2. With
+// GLIMGATE_TEST_SHOTS naming a directory, the picture is also saved there as `name`.
 inline Picture render(Gtk::Widget& widget, const char* name = nullptr) {
-    const int width = widget.get_width();
-    const int height = widget.get_height();
+    const int scale = widget.get_scale_factor();
+    const int width = widget.get_width() * scale;
+    const int height = widget.get_height() * scale;
     auto paintable = Gtk::WidgetPaintable::create(widget);
     auto snapshot = Gtk::Snapshot::create();
-    paintable->snapshot(snapshot, width, height);
+    gtk_snapshot_scale(snapshot->gobj(), static_cast<float>(scale), static_cast<float>(scale));
+    paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
     GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
     Picture picture{width, height, {}};
     if (!node) return {};  // nothing drawn yet

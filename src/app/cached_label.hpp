@@ -1,0 +1,33 @@
+#pragma once
+// A label that draws its text once and shows the picture again until the text, its style or the
+// scale changes. GTK redraws every widget under a moving wallpaper on every frame, and blurring a
+// large text shadow anew each time costs more than the wallpaper itself.
+
+#include <gdkmm/texture.h>
+#include <glibmm/bytes.h>
+#include <graphene.h>
+#include <gsk/gsk.h>
+#include <gtkmm/label.h>
+
+namespace glimgate {
+
+class CachedLabel : public Gtk::Label {
+public:
+    CachedLabel() = default;
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void on_unrealize() override;
+
+private:
+    // Renders `node` at `scale` into picture_; false when there is nothing to keep.
+    bool draw_picture(GskRenderer* renderer, GskRenderNode* node, int scale);
+
+    // What GTK drew last time, as its serialised render nodes: equal bytes, equal pixels.
+    Glib::RefPtr<Glib::Bytes> drawn_;
+    int drawn_scale_ = 0;
+    Glib::RefPtr<Gdk::Texture> picture_;
+    graphene_rect_t picture_bounds_{};
+};
+
+}  // namespace glimgate
