@@ -31,10 +31,8 @@ void CachedLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!node) return;
     const int scale = get_scale_factor();
     auto drawn = Glib::wrap(gsk_render_node_serialize(node.get()));
-    const bool unchanged =
-        picture_ && drawn_ && scale == drawn_scale_ && g_bytes_equal(drawn->gobj(), drawn_->gobj()) != FALSE;
+    const bool unchanged = picture_ && scale == drawn_scale_ && g_bytes_equal(drawn->gobj(), drawn_->gobj()) != FALSE;
     if (!unchanged && !draw_picture(renderer, node.get(), scale)) {
-        drawn_.reset();
         gtk_snapshot_append_node(snapshot->gobj(), node.get());
         return;
     }
@@ -46,6 +44,7 @@ void CachedLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 bool CachedLabel::draw_picture(GskRenderer* renderer, GskRenderNode* node, int scale) {
     graphene_rect_t bounds;
     gsk_render_node_get_bounds(node, &bounds);
+    picture_.reset();
     // Whole device pixels, so that the picture is copied onto the screen's pixels unfiltered.
     const float left = std::floor(bounds.origin.x * scale);
     const float top = std::floor(bounds.origin.y * scale);
@@ -66,7 +65,6 @@ bool CachedLabel::draw_picture(GskRenderer* renderer, GskRenderNode* node, int s
 void CachedLabel::on_unrealize() {
     // A texture may belong to the renderer that goes with the window.
     picture_.reset();
-    drawn_.reset();
     Gtk::Label::on_unrealize();
 }
 

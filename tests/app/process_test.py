@@ -10,13 +10,12 @@ import tempfile
 import time
 import unittest
 
-from screen_support import STATE_LIMIT, start_demo_greetd
+from screen_support import DISPLAY_FAILURE, STATE_LIMIT, start_demo_greetd
 
 GREETER = sys.argv.pop(1)
 ERROR_RED = "#ff6b6b"
 MARK = "#ff00ff"  # a colour the screen never shows
 ANSI = re.compile(r"\x1b\[[0-9;]*m")
-DISPLAY_REFUSED = "failed to initialise GTK"
 DISPLAY_ATTEMPTS = 3
 
 
@@ -31,6 +30,7 @@ class Greeter:
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
         self.started = time.monotonic()
+        self.mapped_after = None  # seconds from the start to the window
         self.process = subprocess.Popen([GREETER], env=env, stdout=self.out, stderr=self.err)
 
     def wait_for_window(self, timeout=STATE_LIMIT):
@@ -38,7 +38,8 @@ class Greeter:
             if self.process.poll() is not None:
                 return None
             if window_ids(self.process.pid):
-                return time.monotonic() - self.started
+                self.mapped_after = time.monotonic() - self.started
+                return self.mapped_after
             time.sleep(0.02)
         return None
 
@@ -69,7 +70,7 @@ class Greeter:
 
     def display_refused(self):
         """A greeter that cannot open its display aborts by design; on a busy machine Xvfb sometimes refuses."""
-        return self.process.returncode == -6 and DISPLAY_REFUSED in self.err_text
+        return self.process.returncode == -6 and DISPLAY_FAILURE in self.err_text
 
 
 def screenshot(path):
@@ -102,20 +103,27 @@ class ProcessTest(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def run_greeter(self, env, settle=1.0, logged=None):
-        """Starts the greeter, waits for its window (and the log line `logged`), lets it run `settle` seconds."""
+    def greeter_with_window(self, env):
+        """A greeter whose window shows, started again when the X server refused its connection."""
         for attempt in range(DISPLAY_ATTEMPTS):
             greeter = Greeter(env)
-            mapped_after = greeter.wait_for_window()
-            if logged:
-                greeter.wait_for_output(logged)
-            time.sleep(settle)
-            alive, out, err = greeter.stop()
+            if greeter.wait_for_window() is not None:
+                return greeter
+            alive, _, err = greeter.stop()
             if alive or not greeter.display_refused():
-                return mapped_after, alive, out, err
+                self.fail(f"no window titled glimgate; stderr: {err}")
             print(f"the X server refused the greeter's connection (attempt {attempt + 1}); starting it again",
                   file=sys.stderr)
         self.fail(f"the X server refused the greeter's connection {DISPLAY_ATTEMPTS} times")
+
+    def run_greeter(self, env, settle=1.0, logged=None):
+        """Starts the greeter, waits for its window (and the log line `logged`), lets it run `settle` seconds."""
+        greeter = self.greeter_with_window(env)
+        if logged:
+            greeter.wait_for_output(logged)
+        time.sleep(settle)
+        alive, out, err = greeter.stop()
+        return greeter.mapped_after, alive, out, err
 
     # How quickly is bench/app/startup.py's to say: a busy machine may take any time.
     def test_maps_one_window_and_stays_up_quietly(self):
@@ -175,19 +183,6 @@ class ProcessTest(unittest.TestCase):
                 self.assertTrue(alive)
                 if name == "unusable log filter":
                     self.assertEqual(out, "")
-
-    def greeter_with_window(self, env):
-        """A greeter whose window shows, started again when the X server refused its connection."""
-        for attempt in range(DISPLAY_ATTEMPTS):
-            greeter = Greeter(env)
-            if greeter.wait_for_window() is not None:
-                return greeter
-            alive, _, err = greeter.stop()
-            if alive or not greeter.display_refused():
-                self.fail(f"no window titled glimgate; stderr: {err}")
-            print(f"the X server refused the greeter's connection (attempt {attempt + 1}); starting it again",
-                  file=sys.stderr)
-        self.fail(f"the X server refused the greeter's connection {DISPLAY_ATTEMPTS} times")
 
     def test_the_cairo_renderer_never_loads_a_gl_driver(self):
         greeter = self.greeter_with_window(self.env)
