@@ -1,5 +1,5 @@
-#include "app/clock.hpp"
 #include "property.hpp"
+#include "scenery/clock.hpp"
 #include <textutil/text.hpp>
 
 using glimgate_fuzz::require;

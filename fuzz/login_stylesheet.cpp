@@ -1,5 +1,5 @@
-#include "app/login_css.hpp"
 #include "property.hpp"
+#include "style/login_css.hpp"
 #include <textutil/text.hpp>
 
 #include <gtk/gtk.h>

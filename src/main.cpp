@@ -1,7 +1,8 @@
-#include "app/shell.hpp"
 #include "cli/check.hpp"
 #include "cli/command_line.hpp"
 #include "logging/logging.hpp"
+#include "shell/renderer.hpp"
+#include "shell/shell.hpp"
 
 #include <cstdio>
 #include <span>

@@ -1,0 +1,163 @@
+#pragma once
+// The login screen component: its model, and its reaction to every message.
+// Widgets are built by the view (view.hpp); from then on only update() changes them.
+
+#include "discovery/sessions.hpp"
+#include "discovery/users.hpp"
+#include "greetd/protocol.hpp"
+#include "login/caps_lock.hpp"
+#include "login/login_entry.hpp"
+#include "login/messages.hpp"
+#include "login/power_buttons.hpp"
+#include "runtime/queue.hpp"
+#include "state/remembered.hpp"
+
+#include <gtkmm/box.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <sigc++/connection.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimgate {
+
+inline constexpr const char* no_session_text = "No session found: cannot log in";
+
+enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
+
+// Widgets the model changes; owned by the window's widget tree.
+struct LoginWidgets {
+    Gtk::Label* clock_label = nullptr;
+    Gtk::Label* date_label = nullptr;
+    Gtk::Label* status_label = nullptr;
+    Gtk::Entry* entry = nullptr;
+    Gtk::Box* card = nullptr;
+    Gtk::Box* spinner = nullptr;
+    Gtk::DropDown* session_drop_down = nullptr;  // none without sessions
+    PowerWidgets power;
+};
+
+// Asking greetd again by itself after a failure: at once after an answer, then held back by
+// these delays, doubling, while greetd keeps refusing before it asks anything.
+struct ReaskDelays {
+    std::chrono::milliseconds first{1000};
+    std::chrono::milliseconds longest{10000};
+};
+
+struct AppSettings {
+    std::vector<discovery::UserEntry> users;
+    std::vector<discovery::Session> sessions;
+    std::string clock_format;
+    std::string date_format;
+    std::size_t selected_user = 0;
+    std::size_t selected_session = 0;
+    // Called on SessionStarted; the shipped program quits and exits with status 0.
+    std::function<void()> on_session_started;
+    std::function<void()> show_time_elsewhere;  // further clocks that follow the card's, may be empty
+    ReaskDelays reask_delays;
+
+    bool caps_lock_warning = true;
+    bool caps_lock_on = false;
+    // Kept for the screen's life; reports changes as CapsLockChanged.
+    std::unique_ptr<CapsLockWatch> caps_lock_watch;
+
+    power::Confirmation::Limits power_confirmation;
+    // Asks logind for a confirmed action; the answer arrives as PowerAnswered.
+    std::function<void(config::PowerAction)> request_power;
+
+    // Set when choices are remembered: where, and what was remembered so far.
+    std::optional<std::filesystem::path> remember_in;
+    state::RememberedChoices remembered;
+};
+
+class App {
+public:
+    using Msg = AppMsg;
+
+    App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd::Request> worker_tx);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    void update(AppMsg msg);
+
+    Phase phase() const { return phase_; }
+    const std::string& username() const { return username_; }
+    const LoginWidgets& widgets() const { return widgets_; }
+    // True while an automatic re-ask is held back; the card then waits without a spinner.
+    bool waiting_to_ask_again() const { return reask_timer_.connected(); }
+    std::size_t selected_session() const { return selected_session_; }
+    bool caps_lock_warning_shown() const { return entry_.caps_lock_warning_shown(); }
+
+private:
+    void handle(const msg::ClockTick&);
+    void handle(const msg::Submit&);
+    void handle(const msg::Outcome&);
+    void handle(const msg::Error&);
+    void handle(const msg::SessionStarted&);
+    void handle(const msg::SessionSelected&);
+    void handle(const msg::UserSelected&);
+    void handle(const msg::AutoStart&);
+    void handle(const msg::Cancel&);
+    void handle(const msg::PowerOffered&);
+    void handle(const msg::PowerPressed&);
+    void handle(const msg::PowerAnswered&);
+    void handle(const msg::CapsLockChanged&);
+
+    void on_prompt(const AuthPrompt& prompt);
+    void on_success();
+    void send_to_worker(greetd::Request request);
+    void show_prompt(const std::string& text, bool visible);
+    void reset();
+    enum class Feedback { Shake, Quiet };
+    void fail(const std::string& text, Feedback feedback = Feedback::Shake);
+    void show_error(const std::string& text, Feedback feedback);
+    void set_status(const std::string& text, bool error);
+    void clear_status();
+    void lock_entry();
+    void ask_again_automatically();
+    void stop_waiting_to_ask_again();
+    void sync_spinner();
+    void refresh_clock();
+    void select_remembered_session();
+    void remember_started_session();
+
+    std::string username_;
+    std::vector<discovery::UserEntry> users_;
+    std::vector<discovery::Session> sessions_;
+    std::string clock_format_;
+    std::string date_format_;
+    LoginWidgets widgets_;
+    LoginEntry entry_;
+    runtime::QueueSender<greetd::Request> worker_tx_;
+    std::size_t selected_user_ = 0;
+    std::size_t selected_session_ = 0;
+    bool status_sticky_ = false;
+    bool answer_typed_ahead_ = false;
+    bool asked_automatically_ = false;       // the request in flight was the screen's own, not the person's
+    bool session_chosen_by_person_ = false;  // picked in the drop-down since the account last changed
+    Phase phase_ = Phase::Idle;
+    std::function<void()> on_session_started_;
+    std::function<void()> show_time_elsewhere_;
+    ReaskDelays reask_delays_;
+    std::chrono::milliseconds next_reask_delay_{0};
+    std::chrono::milliseconds worker_connects_in_{0};
+    sigc::connection reask_timer_;
+    std::unique_ptr<CapsLockWatch> caps_lock_watch_;
+    PowerButtons power_;
+    std::optional<std::filesystem::path> remember_in_;
+    state::RememberedChoices remembered_;
+};
+
+// Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.
+void shake(Gtk::Widget& widget);
+
+}  // namespace glimgate

@@ -1,0 +1,188 @@
+#include "login/view.hpp"
+
+#include "power/outcome.hpp"
+#include "scenery/screen_layers.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/stringlist.h>
+#include <spdlog/spdlog.h>
+
+namespace glimgate {
+
+namespace {
+
+Gtk::Box* make_box(Gtk::Orientation orientation, int spacing, std::initializer_list<const char*> classes) {
+    auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
+    for (const char* css_class : classes) box->add_css_class(css_class);
+    return box;
+}
+
+Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const char* label) {
+    auto* drop_down = Gtk::make_managed<Gtk::DropDown>(strings);
+    drop_down->set_hexpand(true);
+    drop_down->set_focusable(true);
+    drop_down->set_tooltip_text(label);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(drop_down->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+    // The button inside is what takes focus; unnamed, a screen reader announces its type name.
+    for (auto* child = drop_down->get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+        if (GTK_IS_TOGGLE_BUTTON(child->gobj())) {
+            gtk_accessible_update_property(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+        }
+    }
+    return drop_down;
+}
+
+// One small button per configured action, hidden with their row until logind says which it offers.
+PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, const component::Sender<AppMsg>& self) {
+    PowerWidgets power;
+    if (actions.empty()) return power;
+    power.row = make_box(Gtk::Orientation::VERTICAL, 0, {"login-power"});
+    power.row->set_visible(false);
+    auto* buttons = make_box(Gtk::Orientation::HORIZONTAL, 8, {"power-buttons"});
+    buttons->set_halign(Gtk::Align::CENTER);
+    for (const auto action : actions) {
+        const std::string label(power::button_label(action));
+        auto* button = Gtk::make_managed<Gtk::Button>(label);
+        button->add_css_class("power-button");
+        button->set_tooltip_text(label);
+        button->set_visible(false);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
+                                       -1);
+        button->signal_clicked().connect([self, action] { self.send(msg::PowerPressed{action}); });
+        buttons->append(*button);
+        power.buttons.emplace_back(action, button);
+    }
+    power.status = Gtk::make_managed<Gtk::Label>();
+    power.status->add_css_class("power-status");
+    power.status->set_wrap(true);
+    power.status->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    power.status->set_max_width_chars(1);
+    power.status->set_justify(Gtk::Justification::CENTER);
+    power.status->set_visible(false);
+    power.row->append(*buttons);
+    power.row->append(*power.status);
+    return power;
+}
+
+}  // namespace
+
+LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
+                              Preselection preselection) {
+    const auto& config = inputs.config;
+    const auto& sessions = inputs.sessions;
+    const auto& users = inputs.users;
+
+    const auto [clock_label, date_label] = make_clock_labels(config.clock);
+
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    entry->add_css_class("login-entry");
+    entry->set_width_chars(24);
+    entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
+    auto entry_focus = Gtk::EventControllerFocus::create();
+    // Tests that type into the screen wait for this rather than for time.
+    entry_focus->signal_enter().connect([] { spdlog::debug("entry has keyboard focus"); });
+    entry->add_controller(entry_focus);
+
+    auto* status_label = Gtk::make_managed<Gtk::Label>();
+    status_label->add_css_class("login-status");
+    // Wraps at the width the entry gives the card instead of widening it.
+    status_label->set_wrap(true);
+    status_label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    status_label->set_max_width_chars(1);
+    status_label->set_justify(Gtk::Justification::CENTER);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
+
+    Gtk::Widget* session_row = nullptr;
+    Gtk::DropDown* session_drop_down = nullptr;
+    if (sessions.empty()) {
+        auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
+        label->add_css_class("login-session");
+        session_row = label;
+    } else {
+        std::vector<Glib::ustring> names;
+        names.reserve(sessions.size());
+        for (const auto& session : sessions) names.emplace_back(session.name);
+        auto* drop_down = make_drop_down(names, "Session");
+        drop_down->set_selected(static_cast<guint>(preselection.session));
+        session_drop_down = drop_down;
+        drop_down->property_selected().signal_changed().connect(
+            [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });
+        auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
+        auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"session-icon"});
+        icon->set_valign(Gtk::Align::CENTER);
+        row->append(*icon);
+        row->append(*drop_down);
+        session_row = row;
+    }
+
+    Gtk::Box* user_row = nullptr;
+    if (!users.empty()) {
+        user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
+        auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"user-icon"});
+        icon->set_valign(Gtk::Align::CENTER);
+        user_row->append(*icon);
+        if (users.size() == 1) {
+            auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
+            name->add_css_class("user-name");
+            name->set_halign(Gtk::Align::START);
+            name->set_hexpand(true);
+            name->set_ellipsize(Pango::EllipsizeMode::END);
+            user_row->append(*name);
+        } else {
+            std::vector<Glib::ustring> names;
+            names.reserve(users.size());
+            for (const auto& user : users) names.emplace_back(user.display_name);
+            auto* drop_down = make_drop_down(names, "User");
+            if (preselection.user < users.size()) drop_down->set_selected(static_cast<guint>(preselection.user));
+            drop_down->property_selected().signal_changed().connect(
+                [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
+            user_row->append(*drop_down);
+        }
+    }
+
+    auto* spinner = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-spinner"});
+    spinner->set_halign(Gtk::Align::CENTER);
+    auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
+    if (user_row) card->append(*user_row);
+    card->append(*entry);
+    card->append(*status_label);
+    card->append(*spinner);
+    card->append(*session_row);
+    auto power = make_power_row(config.power.actions, self);
+    if (power.row) card->append(*power.row);
+
+    window.set_title("glimgate");
+    auto& overlay = build_background_layers(window, config.background, std::move(inputs.wallpaper));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
+    auto* column = make_box(Gtk::Orientation::VERTICAL, 0, {});
+    column->set_halign(Gtk::Align::CENTER);
+    column->set_valign(Gtk::Align::CENTER);
+    overlay.add_overlay(*column);
+
+    auto* rule = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-rule"});
+    rule->set_halign(Gtk::Align::CENTER);
+    column->append(*clock_label);
+    column->append(*date_label);
+    column->append(*rule);
+    column->append(*card);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [self](guint keyval, guint, Gdk::ModifierType) {
+            if (keyval != GDK_KEY_Escape) return false;
+            self.send(msg::Cancel{});
+            return true;
+        },
+        false);
+    window.add_controller(keys);
+
+    return LoginWidgets{clock_label, date_label, status_label,      entry,
+                        card,        spinner,    session_drop_down, std::move(power)};
+}
+
+}  // namespace glimgate

@@ -1,0 +1,59 @@
+#include "scenery/clock.hpp"
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <clocale>
+#include <vector>
+
+namespace glimgate {
+
+namespace {
+
+locale_t c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+}  // namespace
+
+std::string format_local_time(std::string_view pattern, std::time_t when) {
+    if (pattern.empty()) return {};
+    // strftime would end the pattern at a NUL and drop the rest unseen; a NUL shows as
+    // nothing and the text on both sides of it is formatted.
+    if (pattern.find('\0') != std::string_view::npos) {
+        std::string shown;
+        for (std::size_t start = 0; start <= pattern.size();) {
+            const auto end = std::min(pattern.find('\0', start), pattern.size());
+            shown += format_local_time(pattern.substr(start, end - start), when);
+            start = end + 1;
+        }
+        return shown;
+    }
+    std::tm local{};
+    if (!localtime_r(&when, &local)) return std::string(pattern);
+    std::string format(pattern);  // not const: returned as it is when nothing fits
+    // strftime reports 0 both for "did not fit" and for an empty result; grow a
+    // few times, then give up and show the pattern itself.
+    for (std::size_t size = 64 + format.size() * 4; size <= 65536; size *= 4) {
+        std::vector<char> buffer(size);
+        const std::size_t written = strftime_l(buffer.data(), buffer.size(), format.c_str(), &local, c_locale());
+        if (written > 0) return std::string(buffer.data(), written);
+    }
+    return format;
+}
+
+std::string format_now(std::string_view pattern) { return format_local_time(pattern, std::time(nullptr)); }
+
+asio::awaitable<void> run_clock_ticker(std::function<bool()> tick, std::chrono::milliseconds period) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(period);
+        co_await timer.async_wait(asio::use_awaitable);
+        if (!tick()) co_return;
+    }
+}
+
+}  // namespace glimgate

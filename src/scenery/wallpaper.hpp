@@ -1,0 +1,82 @@
+#pragma once
+// The wallpaper behind the login card, drawn to cover its area, optionally drifting.
+
+#include "config/config.hpp"
+#include "scenery/wallpaper_geometry.hpp"
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/window.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace glimgate {
+
+// Draws the image to cover the area at the current motion angle, at device pixels.
+// An ordinary image is scaled once per area size, so a moving wallpaper costs one
+// translated blit per frame; a copy that would be too large is never made and the
+// source is scaled by Cairo at each frame instead.
+class WallpaperPainter {
+public:
+    // The image is shared with other windows' painters and never changed.
+    WallpaperPainter(Cairo::RefPtr<Cairo::ImageSurface> image, bool ken_burns, std::shared_ptr<double> theta);
+    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_width, int area_height, int device_scale = 1);
+    std::optional<WallpaperPlacement> placement(int area_width, int area_height) const;
+
+    // For tests and benchmarks: whether the last draw used a scaled copy.
+    bool drew_from_copy() const { return static_cast<bool>(scaled_); }
+
+private:
+    bool prepare(double scale, int device_scale, PixelSize area);
+    void paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, const WallpaperPlacement& where);
+
+    Cairo::RefPtr<Cairo::ImageSurface> image_;
+    bool ken_burns_;
+    std::shared_ptr<double> theta_;
+    Cairo::RefPtr<Cairo::ImageSurface> scaled_;  // at device pixels, for the fast path; may be image_ itself
+    double prepared_scale_ = 0;
+    int prepared_device_scale_ = 0;
+    bool failed_ = false;
+    bool drawing_ = false;
+};
+
+// An image being decoded on the runtime thread, joined on the GTK thread when it
+// is first needed. Empty when no image is configured. Copies share the one decode,
+// so every window showing the wallpaper costs one decode in all.
+class PendingWallpaper {
+public:
+    PendingWallpaper() = default;
+
+    // Starts decoding at a size that still covers `target` device pixels.
+    static PendingWallpaper start(const config::Background& background, PixelSize target);
+
+    bool empty() const { return !shared_; }
+
+    // Waits for the decode the first time; null (after logging "failed to load wallpaper"
+    // once) when it failed. GTK thread only.
+    Cairo::RefPtr<Cairo::ImageSurface> join();
+
+    struct Decoded;
+
+private:
+    struct Shared {
+        std::future<std::shared_ptr<Decoded>> result;
+        Cairo::RefPtr<Cairo::ImageSurface> image;
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+// The largest monitor of the default display in device pixels; empty when unknown.
+PixelSize largest_monitor_pixels();
+
+// Installs the drawing (and, with Ken Burns, the per-frame motion). The decode is
+// joined at the first draw, so the first frame shown already has the picture.
+// Never fails: a bad file only logs "failed to load wallpaper".
+void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
+                     Gtk::Window& window);
+
+}  // namespace glimgate

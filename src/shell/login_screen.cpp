@@ -1,0 +1,186 @@
+#include "shell/login_screen.hpp"
+
+#include "config/load.hpp"
+#include "discovery/sessions.hpp"
+#include "discovery/users.hpp"
+#include "greetd/worker.hpp"
+#include "login/view.hpp"
+#include "login/worker_events.hpp"
+#include "monitors/monitor_layout.hpp"
+#include "power/logind.hpp"
+#include "runtime/runtime.hpp"
+#include "scenery/clock.hpp"
+#include "shell/renderer.hpp"
+#include "shell/shell.hpp"
+#include "state/choices_file.hpp"
+#include "style/theming.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace glimgate {
+
+LoginInputs load_login_inputs() {
+    LoginInputs inputs;
+    inputs.config = config::load_config(config::resolve_config_path());
+    // Decodes while GTK builds, styles and lays out the screen; joined at the first draw.
+    inputs.wallpaper = PendingWallpaper::start(inputs.config.background, largest_monitor_pixels());
+    inputs.sessions = discovery::discover_sessions(inputs.config.sessions);
+    inputs.users = discovery::discover_users(inputs.config.user);
+    return inputs;
+}
+
+namespace {
+
+// What was remembered, when asked to; anything doubtful is logged and forgotten.
+std::optional<state::RememberedChoices> load_remembered(const config::Remember& remember) {
+    if (!remember.enabled) return std::nullopt;
+    auto loaded = state::load_choices(remember.directory);
+    if (auto* error = std::get_if<state::StoreError>(&loaded)) {
+        spdlog::warn("{}", error->text);
+        return state::RememberedChoices{};
+    }
+    return std::get<state::RememberedChoices>(std::move(loaded));
+}
+
+Preselection preselect(const LoginInputs& inputs, const std::optional<state::RememberedChoices>& remembered) {
+    const auto& users = inputs.users;
+    const auto& sessions = inputs.sessions;
+    Preselection chosen{0, discovery::default_session_index(sessions, inputs.config.sessions.default_id)};
+    if (!remembered) return chosen;
+    const auto user = std::find_if(users.begin(), users.end(),
+                                   [&](const auto& entry) { return entry.name == remembered->last_user; });
+    if (user != users.end()) chosen.user = static_cast<std::size_t>(user - users.begin());
+    if (users.empty()) return chosen;
+    const auto id = state::remembered_session(*remembered, users[chosen.user].name);
+    if (!id) return chosen;
+    const auto session =
+        std::find_if(sessions.begin(), sessions.end(), [&](const auto& entry) { return entry.id == *id; });
+    if (session != sessions.end()) chosen.session = static_cast<std::size_t>(session - sessions.begin());
+    return chosen;
+}
+
+}  // namespace
+
+void use_logind(LoginServices& services, std::chrono::milliseconds time_limit) {
+    const auto client = std::make_shared<power::LogindClient>(time_limit);
+    services.ask_power = [client](const std::vector<config::PowerAction>& actions, component::Sender<AppMsg> app) {
+        power::ask_offered_actions(
+            *client, actions, [app](std::vector<config::PowerAction> offered) { app.send(msg::PowerOffered{offered}); },
+            [](config::PowerAction action, const power::PowerFailure& failure) {
+                spdlog::warn("{}", power::failure_text(action, failure));
+            });
+    };
+    services.request_power = [client](config::PowerAction action, component::Sender<AppMsg> app) {
+        client->request(action, [app, action](power::ActionResult result) {
+            std::optional<std::string> failure;
+            if (const auto* refused = std::get_if<power::PowerFailure>(&result)) {
+                failure = power::failure_text(action, *refused);
+                spdlog::warn("{}", *failure);
+            }
+            app.send(msg::PowerAnswered{action, std::move(failure)});
+        });
+    };
+}
+
+LoginServices shipped_services() {
+    LoginServices services;
+    services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
+        runtime::spawn(greetd::run_worker(std::move(requests), send_worker_events_to(std::move(app))));
+    };
+    const Motion motion = has_gpu_render_node() ? Motion::BreatheAlways : Motion::BreatheOnce;
+    services.apply_theme = [motion](Gtk::Window& window, const std::string& font_family) {
+        apply_login_theme(window, font_family, motion);
+    };
+    services.theme_backdrop = [motion](Gtk::Window& window, const std::string& font_family) {
+        apply_backdrop_theme(window, font_family, motion);
+    };
+    services.start_clock = [](component::Sender<AppMsg> app) {
+        runtime::spawn(run_clock_ticker([app = std::move(app)] { return app.send(msg::ClockTick{}); }));
+    };
+    services.on_session_started = exit_after_session_started;
+    use_logind(services, power::LogindClient::default_time_limit);
+    return services;
+}
+
+std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
+                                        LoginServices services) {
+    const auto& config = inputs.config;
+    if (config.background.blur) {
+        spdlog::warn(
+            "background.blur is not implemented yet (planned v2 feature, needs a wlr-screencopy capture); showing the "
+            "configured background unblurred");
+    }
+    auto remembered = load_remembered(config.remember);
+    const Preselection preselection = preselect(inputs, remembered);
+
+    window.fullscreen();
+    const PendingWallpaper wallpaper = inputs.wallpaper;  // shared with the other monitors' backdrops
+    const LoginWidgets widgets = build_login_view(window, self, inputs, preselection);
+
+    auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
+    if (services.start_worker) services.start_worker(std::move(worker_rx), self);
+
+    if (services.apply_theme) services.apply_theme(window, config.font.family);
+    // Also without settings: a compositor that stretches the window over every monitor would otherwise
+    // leave the card on the seam between two of them.
+    MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}, widgets.card->get_parent()};
+    if (services.theme_backdrop)
+        layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
+            theme(w, family);
+        };
+    // Only backdrops draw the picture again; held for nothing else, it would stay in memory for good.
+    auto backdrop_wallpaper = config.monitors.cover_others ? wallpaper : PendingWallpaper{};
+    auto show_time_elsewhere = keep_monitor_layout(window, std::move(layout), std::move(backdrop_wallpaper));
+
+    if (services.start_clock) services.start_clock(self);
+
+    AppSettings settings;
+    settings.users = std::move(inputs.users);
+    settings.sessions = std::move(inputs.sessions);
+    settings.clock_format = config.clock.format;
+    settings.date_format = config.clock.date_format;
+    settings.selected_user = preselection.user;
+    settings.selected_session = preselection.session;
+    if (config.caps_lock.warning) {
+        settings.caps_lock_watch = std::make_unique<CapsLockWatch>(
+            window.get_display(), [self](bool on) { self.send(msg::CapsLockChanged{on}); });
+        settings.caps_lock_on = settings.caps_lock_watch->is_on();
+    } else {
+        settings.caps_lock_warning = false;
+    }
+    settings.power_confirmation = services.power_confirmation;
+    const bool asks_power = !config.power.actions.empty() && services.ask_power;
+    if (asks_power && services.request_power) {
+        settings.request_power = [self, request = services.request_power](config::PowerAction action) {
+            request(action, self);
+        };
+    }
+    if (remembered) {
+        settings.remember_in = config.remember.directory;
+        settings.remembered = std::move(*remembered);
+    }
+    settings.on_session_started = std::move(services.on_session_started);
+    settings.show_time_elsewhere = std::move(show_time_elsewhere);
+    settings.reask_delays = services.reask_delays;
+    const bool has_users = !settings.users.empty();
+    const bool has_sessions = !settings.sessions.empty();
+    auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
+
+    widgets.clock_label->set_text(format_now(config.clock.format));
+
+    // Asked once the screen is up; the buttons appear when logind has answered.
+    if (asks_power) services.ask_power(config.power.actions, self);
+
+    if (has_users) self.send(msg::AutoStart{});
+    else if (has_sessions) widgets.entry->grab_focus();
+    return app;
+}
+
+std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self,
+                                         LoginInputs inputs) {
+    return build_login_screen(window, self, std::move(inputs), shipped_services());
+}
+
+}  // namespace glimgate

@@ -1,0 +1,52 @@
+#pragma once
+// Setting the login screen in motion: reading what it shows, building its widgets (view.hpp),
+// starting the worker, the theme and the clock, and handing the widgets to the model.
+
+#include "component/sender.hpp"
+#include "greetd/protocol.hpp"
+#include "login/app.hpp"
+#include "login/view.hpp"
+#include "power/confirmation.hpp"
+#include "runtime/queue.hpp"
+
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimgate {
+
+// Loads the configuration, starts decoding the wallpaper and discovers sessions and accounts.
+LoginInputs load_login_inputs();
+
+// What the screen starts besides its widgets; tests replace them.
+struct LoginServices {
+    std::function<void(runtime::QueueReceiver<greetd::Request>, component::Sender<AppMsg>)> start_worker;
+    std::function<void(Gtk::Window&, const std::string& font_family)> apply_theme;
+    std::function<void(Gtk::Window&, const std::string& font_family)> theme_backdrop;
+    std::function<void(component::Sender<AppMsg>)> start_clock;
+    std::function<void()> on_session_started;
+    ReaskDelays reask_delays;
+    // Ask logind which configured actions it offers (answered as PowerOffered), and for a confirmed
+    // one (answered as PowerAnswered). Never called without configured actions.
+    std::function<void(const std::vector<config::PowerAction>&, component::Sender<AppMsg>)> ask_power;
+    std::function<void(config::PowerAction, component::Sender<AppMsg>)> request_power;
+    power::Confirmation::Limits power_confirmation;
+};
+
+// Power actions through logind on the system bus, each call bounded by time_limit.
+void use_logind(LoginServices& services, std::chrono::milliseconds time_limit);
+
+LoginServices shipped_services();
+
+std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
+                                        LoginServices services);
+
+// The shipped initialisation: inputs from load_login_inputs, real worker, theme and clock.
+std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self,
+                                         LoginInputs inputs);
+
+}  // namespace glimgate

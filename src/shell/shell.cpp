@@ -1,0 +1,103 @@
+// GCC 12 misreads the moves of the login screen's message variant inside the
+// component's queue as reads of uninitialised storage (a known false positive of
+// -Wmaybe-uninitialized with nested std::variant); quiet it for this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "shell/shell.hpp"
+
+#include "component/component.hpp"
+#include "login/app.hpp"
+#include "runtime/runtime.hpp"
+#include "shell/login_screen.hpp"
+
+#include <gdkmm/frameclock.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/applicationwindow.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace glimgate {
+
+namespace {
+
+constexpr const char* application_id = "io.github.glimgate";
+
+// One debug record when the first frame is painted: start-up time is the figure
+// people notice first.
+void report_first_frame(Gtk::Window& window, gint64 started) {
+    window.signal_realize().connect([&window, started] {
+        struct Report {
+            gint64 started;
+            gulong handler = 0;
+        };
+        auto* clock = window.get_frame_clock()->gobj();
+        auto* report = new Report{started};  // NOLINT: freed by GLib with the handler
+        report->handler = g_signal_connect_data(
+            clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* frame_clock, Report* r) {
+                const gint64 now = g_get_monotonic_time();
+                spdlog::debug("first frame painted {:.1f} ms after start (monotonic {} us)",
+                              static_cast<double>(now - r->started) / 1000.0, now);
+                g_signal_handler_disconnect(frame_clock, r->handler);
+            }),
+            report, [](gpointer data, GClosure*) { delete static_cast<Report*>(data); }, GConnectFlags{});
+    });
+}
+
+}  // namespace
+
+Glib::RefPtr<Gtk::Application> main_application() {
+    static Glib::RefPtr<Gtk::Application> application = Gtk::Application::create(application_id);
+    return application;
+}
+
+int run_application(int argc, char** argv) {
+    const gint64 started = g_get_monotonic_time();
+    if (!gtk_init_check()) {
+        std::fputs("glimgate: failed to initialise GTK (is a display available?)\n", stderr);
+        std::abort();
+    }
+    runtime::io_context();  // start the worker thread before anything spawns on it
+    // As soon as the monitors are known: the wallpaper decodes while the application
+    // registers and the window is built.
+    auto inputs = load_login_inputs();
+
+    auto application = main_application();
+    std::unique_ptr<Gtk::ApplicationWindow> window;
+    std::unique_ptr<component::Component<App>> login_screen;
+    bool window_created = false;
+    application->signal_startup().connect([&] {
+        if (std::exchange(window_created, true)) return;
+        window = std::make_unique<Gtk::ApplicationWindow>();
+        report_first_frame(*window, started);
+        login_screen = std::make_unique<component::Component<App>>([&](const component::Sender<AppMsg>& self) {
+            return create_login_screen(*window, self, std::move(inputs));
+        });
+        application->add_window(*window);
+    });
+    application->signal_activate().connect([&] {
+        if (auto* active = application->get_active_window()) active->set_visible(true);
+    });
+
+    application->run(argc, argv);
+
+    login_screen.reset();
+    window.reset();
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    return 0;
+}
+
+void exit_after_session_started() {
+    main_application()->quit();
+    std::fflush(nullptr);
+    // At once: greetd starts the session when this process is gone.
+    ::_exit(0);
+}
+
+}  // namespace glimgate

@@ -1,0 +1,398 @@
+// Drives the login screen by messages alone and reads back its widgets and the
+// requests it queued for the worker.
+
+#include "login/app.hpp"
+
+#include "login_screen_fixture.hpp"
+
+#include <chrono>
+#include <optional>
+
+using namespace glimgate;
+using namespace glimgate::testing;
+namespace req = greetd::request;
+using greetd::Request;
+using namespace std::string_literals;
+
+TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
+    start(alice_and_bob, two_sessions);
+    EXPECT_EQ(app->phase(), Phase::Busy);
+    EXPECT_FALSE(entry().get_sensitive());
+    EXPECT_FALSE(entry().get_visibility());
+    EXPECT_EQ(placeholder(), "Password");
+    ASSERT_EQ(to_self.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<msg::AutoStart>(to_self[0]));
+
+    send(msg::AutoStart{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+    EXPECT_TRUE(spinning());
+
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(app->phase(), Phase::Prompting);
+    EXPECT_EQ(placeholder(), "Password:");
+    EXPECT_FALSE(entry().get_visibility());
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_FALSE(spinning());
+
+    send(msg::SessionSelected{1});
+    entry().set_text("hunter2");
+    send(msg::Submit{});
+    send(msg::Submit{});  // arrives while busy: ignored
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{"hunter2"}}));
+    EXPECT_EQ(entry().get_text(), "");
+    EXPECT_EQ(app->phase(), Phase::Busy);
+
+    send(msg::Outcome{AuthSuccess{}});
+    EXPECT_EQ(app->phase(), Phase::Starting);
+    EXPECT_EQ(status().get_text(), "Starting session\u2026");
+    EXPECT_EQ(requests(),
+              (std::vector<Request>{req::StartSession{
+                  {"weston", "--shell=kiosk"},
+                  {"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=weston", "XDG_CURRENT_DESKTOP=weston"}}}));
+    send(msg::Cancel{});  // Escape does nothing while starting
+    send(msg::UserSelected{1});
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(spinning());
+
+    send(msg::SessionStarted{});
+    EXPECT_EQ(sessions_started, 1);
+}
+
+TEST_F(LoginScreen, FailureShowsTheTextShakesAndAsksAgainForTheSameUser) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    requests();
+
+    send(msg::Error{"pam_authenticate: AUTH_ERR"});
+    EXPECT_EQ(status().get_text(), "pam_authenticate: AUTH_ERR");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(app->phase(), Phase::Busy);
+    EXPECT_EQ(placeholder(), "Password");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+
+    auto& card = *app->widgets().card;
+    run_main_loop_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(card.has_css_class("shake"));
+    run_main_loop_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(card.has_css_class("shake"));
+
+    // The error stays readable while the next answer is typed, and goes when it is sent.
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "pam_authenticate: AUTH_ERR");
+    EXPECT_TRUE(status_is_error());
+    send(msg::Submit{});
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_FALSE(status_is_error());
+    requests();
+
+    // An empty error text neither shakes nor keeps the error style, but still resets.
+    send(msg::Error{""});
+    EXPECT_FALSE(status_is_error());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    run_main_loop_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(card.has_css_class("shake"));
+}
+
+TEST_F(LoginScreen, NoticesStayForExactlyOneQuestion) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    requests();
+
+    prompt(AuthPrompt::Kind::Info, "Your password expires soon");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::nullopt}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "Your password expires soon");
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_TRUE(entry().get_visibility());
+
+    prompt(AuthPrompt::Kind::Error, "Account locked soon");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::nullopt}}));
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(status().get_text(), "Account locked soon");
+    EXPECT_TRUE(status_is_error());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_FALSE(status_is_error());
+}
+
+TEST_F(LoginScreen, EmptyAnswerIsSentAsAnEmptyString) {
+    start(alice_and_bob, two_sessions);
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::string()}}));
+}
+
+TEST_F(LoginScreen, SwitchingUserCancelsAndAsksForTheNewOne) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Error, "old notice");
+    requests();
+    send(msg::UserSelected{0});  // already selected
+    send(msg::UserSelected{7});  // out of range
+    send(msg::UserSelected{GTK_INVALID_LIST_POSITION});
+    EXPECT_TRUE(requests().empty());
+    send(msg::UserSelected{1});
+    EXPECT_EQ(app->username(), "bob");
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_FALSE(status_is_error());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+}
+
+TEST_F(LoginScreen, TypedUserNameModeSendsNamesAsTyped) {
+    start({}, two_sessions);
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username");
+    EXPECT_TRUE(entry().get_visibility());
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_TRUE(to_self.empty());
+
+    send(msg::Submit{});  // empty entry: nothing happens
+    EXPECT_TRUE(requests().empty());
+    entry().set_text("typo");
+    send(msg::Cancel{});  // Escape in Idle clears the text and sends nothing
+    EXPECT_EQ(entry().get_text(), "");
+    EXPECT_TRUE(requests().empty());
+
+    entry().set_text(" bob ");
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{" bob "}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Cancel{});  // Escape while prompting resets to the user name
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username");
+    EXPECT_EQ(app->username(), "");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+
+    // A prompt that answers a request already with greetd still arrives after the reset.
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(app->phase(), Phase::Prompting);
+
+    send(msg::Error{"Cannot reach greetd: $GREETD_SOCK is not set: glimgate must be launched by greetd"});
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(placeholder(), "Username");
+}
+
+TEST_F(LoginScreen, WithoutSessionsNothingCanStart) {
+    start({}, {});
+    EXPECT_FALSE(entry().get_sensitive());
+    EXPECT_EQ(status().get_text(), "No session found: cannot log in");
+    EXPECT_TRUE(status_is_error());
+    send(msg::Submit{});
+    EXPECT_EQ(status().get_text(), "No session found: cannot log in");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+
+    send(msg::Outcome{AuthSuccess{}});
+    EXPECT_EQ(status().get_text(), "No session available to start");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CancelSession{}}));
+    EXPECT_EQ(app->phase(), Phase::Idle);
+}
+
+TEST_F(LoginScreen, UserListWithoutSessionsFallsIdleOnAutoStart) {
+    start(alice_and_bob, {});
+    send(msg::AutoStart{});
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_FALSE(spinning());
+}
+
+TEST_F(LoginScreen, GoneWorkerIsReportedOnTheCard) {
+    start({}, two_sessions);
+    worker.reset();
+    entry().set_text("alice");
+    send(msg::Submit{});
+    EXPECT_EQ(status().get_text(), "Cannot reach greetd");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(app->phase(), Phase::Idle);
+}
+
+TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
+    start(alice_and_bob, two_sessions);
+    send(msg::ClockTick{});
+    EXPECT_TRUE(spinning());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::ClockTick{});
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(app->widgets().clock_label->get_text().empty());
+    EXPECT_EQ(app->widgets().date_label->get_text().size(), 4u);  // "%Y"
+}
+
+TEST_F(LoginScreen, FailureTextsStayReadableThroughTheNextQuestionInEveryMode) {
+    const std::string texts[] = {"Login incorrect", "Cannot reach greetd: connect: No such file or directory",
+                                 "greetd did not respond within 30s"};
+    for (bool user_list : {true, false}) {
+        for (const auto& text : texts) {
+            SCOPED_TRACE(text + (user_list ? " with a user list" : " with a typed user name"));
+            start(user_list ? alice_and_bob : std::vector<discovery::UserEntry>{}, two_sessions);
+            if (user_list) send(msg::AutoStart{});
+            else entry().set_text("alice"), send(msg::Submit{});
+            prompt(AuthPrompt::Kind::Secret, "Password:");
+            send(msg::Submit{});
+
+            send(msg::Error{text});
+            if (!user_list) {  // the card asks for the user name again; the text stays while it is typed
+                EXPECT_EQ(status_text(), text);
+                entry().set_text("alice");
+                send(msg::Submit{});
+            }
+            prompt(AuthPrompt::Kind::Secret, "Password:");
+            EXPECT_EQ(status_text(), user_list ? text : "");
+            EXPECT_EQ(status_is_error(), user_list);
+            prompt(AuthPrompt::Kind::Error, "Account locked");  // another text replaces it
+            EXPECT_EQ(status_text(), "Account locked");
+        }
+    }
+}
+
+TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNever) {
+    using std::chrono::milliseconds;
+    const milliseconds first(150);
+    start(alice_and_bob, two_sessions, ReaskDelays{first, milliseconds(300)});
+    send(msg::AutoStart{});
+    requests();
+    const auto refuse = [&] {
+        send(msg::Error{"Unknown user"});
+        EXPECT_EQ(status_text(), "Unknown user");
+        EXPECT_TRUE(status_is_error());
+    };
+    // The first refusal after an answer is asked again at once.
+    refuse();
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    // Nobody acted: the screen's own requests fail without a shake, here and below.
+    run_main_loop_for(milliseconds(60));
+    EXPECT_EQ(shakes, 0);
+
+    // Then held back, doubling up to the longest delay; the card waits without its spinner.
+    for (milliseconds least : {first, first * 2, first * 2}) {
+        refuse();
+        expect_asked_again_still_after(least, "alice");
+        EXPECT_TRUE(spinning());
+        EXPECT_EQ(status_text(), "Unknown user");  // readable all along
+    }
+    EXPECT_EQ(shakes, 0);
+
+    // Choosing a user is never held back, and its refusal answers the person with a shake.
+    refuse();
+    requests();
+    send(msg::UserSelected{1});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
+    EXPECT_FALSE(app->waiting_to_ask_again());
+
+    // Nor is Escape; and any answer that is not an error makes the next re-ask immediate again.
+    refuse();
+    ASSERT_TRUE(run_main_loop_until([&] { return shakes == 1; }));
+    requests();
+    send(msg::Cancel{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
+    refuse();
+    requests();
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_FALSE(app->waiting_to_ask_again());
+    send(msg::Submit{});
+    refuse();
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{""}, req::CancelSession{},
+                                                req::CreateSession{"bob"}}));
+    ASSERT_TRUE(run_main_loop_until([&] { return shakes == 2; }));
+}
+
+// A re-ask sent before the worker's next connect would wait inside the worker with the spinner turning;
+// the screen waits instead, still.
+TEST_F(LoginScreen, ReasksWaitForTheWorkersNextConnect) {
+    using std::chrono::milliseconds;
+    start(alice_and_bob, two_sessions, ReaskDelays{milliseconds(10), milliseconds(20)});
+    send(msg::AutoStart{});
+    requests();
+    const milliseconds worker_waits(300);
+    send(msg::Error{"Cannot reach greetd: connect: Connection refused", true, worker_waits});
+    expect_asked_again_still_after(worker_waits, "alice");
+}
+
+TEST_F(LoginScreen, TheWorkersOwnFailedConnectAtStartIsShownButAsksNothing) {
+    for (bool error_first : {true, false}) {
+        SCOPED_TRACE(error_first ? "start-up error before AutoStart" : "AutoStart before the start-up error");
+        start(alice_and_bob, two_sessions);
+        const msg::Error at_start{"Cannot reach greetd: connect: No such file or directory", false};
+        if (error_first) send(at_start);
+        send(msg::AutoStart{});
+        if (!error_first) send(at_start);
+        EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+        EXPECT_EQ(status_text(), at_start.text);
+        EXPECT_TRUE(status_is_error());
+        EXPECT_EQ(app->phase(), Phase::Busy);
+    }
+}
+
+TEST_F(LoginScreen, KeysTypedBeforeTheNextQuestionAreKeptForIt) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    entry().set_text("wrong");
+    send(msg::Submit{});
+    send(msg::Error{"Login incorrect"});
+    requests();
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_TRUE(entry().has_focus() || !window.get_visible());
+    entry().set_text("right");
+    send(msg::Submit{});  // Enter before greetd asked: kept, not lost and not sent early
+    EXPECT_TRUE(requests().empty());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{"right"}}));
+    EXPECT_EQ(app->phase(), Phase::Busy);
+
+    // A question whose answer is shown never shows what was typed ahead for a masked one.
+    send(msg::Error{"Login incorrect"});
+    entry().set_text("secret");
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    EXPECT_EQ(entry().get_text(), "");
+}
+
+TEST_F(LoginScreen, MaskedAnswersLiveInThePasswordBuffer) {
+    const auto holds_secret = [this] { return GTK_IS_PASSWORD_ENTRY_BUFFER(entry().get_buffer()->gobj()); };
+    start({}, two_sessions);
+    EXPECT_FALSE(holds_secret());
+    entry().set_text("alice");
+    send(msg::Submit{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_TRUE(holds_secret());
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    EXPECT_FALSE(holds_secret());
+    send(msg::Cancel{});
+    EXPECT_FALSE(holds_secret());
+
+    start(alice_and_bob, two_sessions);
+    EXPECT_TRUE(holds_secret());
+    send(msg::Error{"Login incorrect"});
+    EXPECT_TRUE(holds_secret());
+}
+
+TEST_F(LoginScreen, TextsFromGreetdCannotDisguiseTheCard) {
+    start(alice_and_bob, two_sessions);
+    send(msg::Error{"Login \u202Eincorrect\u202C\0cut\x1b[2J"s + std::string(100000, 'x')});
+    const std::string shown = status_text();
+    EXPECT_EQ(shown.rfind("Login incorrect\uFFFDcut\uFFFD[2J", 0), 0u) << shown.substr(0, 40);
+    EXPECT_LT(shown.size(), 1000u);
+    prompt(AuthPrompt::Kind::Secret, "Pass\nword:\u202E");
+    EXPECT_EQ(placeholder(), "Pass word:");
+}
+
+TEST_F(LoginScreen, LongTextsWrapInsideTheCardWhichKeepsItsWidth) {
+    start(alice_and_bob, two_sessions);
+    const auto natural_width = [this] {
+        int minimum = 0, natural = 0, ignored = 0;
+        app->widgets().card->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return natural;
+    };
+    const int before = natural_width();
+    send(
+        msg::Error{"Your account has been locked after too many failed attempts; ask the administrator of this "
+                   "machine to unlock it, or wait a quarter of an hour and try again with the right password"});
+    EXPECT_EQ(natural_width(), before);
+    send(msg::Error{std::string(5000, 'W')});  // one word longer than any line
+    EXPECT_EQ(natural_width(), before);
+}

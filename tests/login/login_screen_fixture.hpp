@@ -1,0 +1,123 @@
+#pragma once
+// The login screen built on a window with a stand-in worker: tests drive it by messages and read
+// back its widgets and the requests it queued for the worker.
+
+#include "login/app.hpp"
+#include "shell/login_screen.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace glimgate::testing {
+
+using greetd::Request;
+
+inline discovery::Session session(std::string id, std::string name, std::vector<std::string> cmd) {
+    return discovery::Session{std::move(id), std::move(name), std::move(cmd), discovery::SessionKind::Wayland, {}};
+}
+
+inline discovery::UserEntry user(std::string name, std::string display, std::uint32_t uid) {
+    return discovery::UserEntry{std::move(name), std::move(display), uid};
+}
+
+// Runs the main loop until `done` holds; false if it never did within a limit far above any wait expected.
+template <class Done>
+inline bool run_main_loop_until(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+    return true;
+}
+
+inline void run_main_loop_for(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+}
+
+class LoginScreen : public ::testing::Test {
+protected:
+    void start(std::vector<discovery::UserEntry> users, std::vector<discovery::Session> sessions,
+               ReaskDelays reask_delays = {}) {
+        start_with(std::move(users), std::move(sessions),
+                   [&](LoginInputs&, LoginServices& services) { services.reask_delays = reask_delays; });
+    }
+
+    // As start, with the configuration and the services adjusted first.
+    void start_with(std::vector<discovery::UserEntry> users, std::vector<discovery::Session> sessions,
+                    const std::function<void(LoginInputs&, LoginServices&)>& adjust) {
+        LoginInputs inputs;
+        inputs.config.clock.date_format = "%Y";
+        inputs.users = std::move(users);
+        inputs.sessions = std::move(sessions);
+        LoginServices services;
+        services.start_worker = [this](runtime::QueueReceiver<Request> rx, component::Sender<AppMsg>) {
+            worker.emplace(std::move(rx));
+        };
+        services.on_session_started = [this] { ++sessions_started; };
+        adjust(inputs, services);
+        app = build_login_screen(window, mailbox.sender(), std::move(inputs), std::move(services));
+        shakes = 0;
+        auto* card = app->widgets().card;
+        // A shake timer of an earlier screen may still fire on its card: only this one counts.
+        shake_watch.disconnect();
+        shake_watch = card->property_css_classes().signal_changed().connect([this, card] {
+            if (card->has_css_class("shake")) ++shakes;
+        });
+        run_main_loop_for(std::chrono::milliseconds(1));
+    }
+
+    // Everything queued for the worker since the last call.
+    std::vector<Request> requests() {
+        std::vector<Request> out;
+        while (auto request = worker->try_receive()) out.push_back(std::move(*request));
+        return out;
+    }
+    void send(AppMsg msg) { app->update(std::move(msg)); }
+    void prompt(AuthPrompt::Kind kind, std::string text) { send(msg::Outcome{AuthPrompt{kind, std::move(text)}}); }
+
+    // Just after a refusal: the screen cancels, waits at least `least` without its spinner, then asks again.
+    void expect_asked_again_still_after(std::chrono::milliseconds least, const std::string& user) {
+        const auto refused_at = std::chrono::steady_clock::now();
+        EXPECT_EQ(requests(), (std::vector<Request>{greetd::request::CancelSession{}}));
+        EXPECT_TRUE(app->waiting_to_ask_again());
+        EXPECT_FALSE(spinning());
+        std::vector<Request> asked;
+        ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least);
+        EXPECT_EQ(asked, (std::vector<Request>{greetd::request::CreateSession{user}}));
+    }
+
+    Gtk::Entry& entry() { return *app->widgets().entry; }
+    Gtk::Label& status() { return *app->widgets().status_label; }
+    std::string status_text() { return status().get_text(); }
+    bool status_is_error() { return status().has_css_class("error"); }
+    bool spinning() { return app->widgets().spinner->has_css_class("spinning"); }
+    std::string placeholder() { return entry().get_placeholder_text(); }
+
+    Gtk::Window window;
+    std::vector<AppMsg> to_self;
+    component::Mailbox<AppMsg> mailbox{[this](AppMsg m) { to_self.push_back(std::move(m)); }};
+    std::optional<runtime::QueueReceiver<Request>> worker;
+    std::unique_ptr<App> app;
+    int sessions_started = 0;
+    int shakes = 0;  // times the card took on its shake, counted as it happens
+    sigc::connection shake_watch;
+
+public:
+    ~LoginScreen() override { shake_watch.disconnect(); }
+};
+
+inline const std::vector<discovery::Session> two_sessions = {session("sway", "Sway", {"sway"}),
+                                                             session("weston", "Weston", {"weston", "--shell=kiosk"})};
+inline const std::vector<discovery::UserEntry> alice_and_bob = {user("alice", "Alice A", 1000),
+                                                                user("bob", "Bob", 1001)};
+
+}  // namespace glimgate::testing
