@@ -97,8 +97,11 @@ void App::update(AppMsg msg) {
 
 void App::sync_spinner() {
     const bool working = (phase_ == Phase::Busy && !waiting_to_ask_again()) || phase_ == Phase::Starting;
+    if (working == widgets_.spinner->has_css_class("spinning")) return;
     if (working) widgets_.spinner->add_css_class("spinning");
     else widgets_.spinner->remove_css_class("spinning");
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.spinner->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, !working, -1);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.card->gobj()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);
 }
 
 void App::handle(const msg::ClockTick&) { refresh_clock(); }
@@ -118,14 +121,15 @@ void App::handle(const msg::Submit&) {
     }
     if (phase_ == Phase::Busy || phase_ == Phase::Starting) return;
     asked_automatically_ = false;
-    std::string text = widgets_.entry->get_text();
     if (phase_ == Phase::Prompting) {
+        auto answer = entry_.take_answer();
         // An error kept for this question is answered now; it must not read as the verdict on this answer.
         if (widgets_.status_label->has_css_class("error")) clear_status();
         lock_entry();
-        send_to_worker(greetd::request::PostAuthMessageResponse{std::move(text)});
+        send_to_worker(greetd::request::PostAuthMessageResponse{std::move(answer)});
         return;
     }
+    std::string text = widgets_.entry->get_text();
     if (sessions_.empty()) {
         fail(no_session_text);
         return;
@@ -305,7 +309,9 @@ void App::show_error(const std::string& text, Feedback feedback) {
 
 void App::set_status(const std::string& text, bool error) {
     auto& label = *widgets_.status_label;
-    label.set_text(textutil::displayable(text, max_status_characters, true));
+    const auto shown = textutil::displayable(text, max_status_characters, true);
+    label.set_text(shown);
+    entry_.announce(shown);
     // An empty label would be announced by its type name.
     if (text.empty())
         gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);

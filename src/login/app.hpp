@@ -30,6 +30,8 @@
 namespace glimgate {
 
 inline constexpr const char* no_session_text = "No session found: cannot log in";
+// What the busy indicator is called while greetd works.
+inline constexpr const char* checking_text = "Checking\u2026";
 
 enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
 
