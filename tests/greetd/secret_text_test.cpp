@@ -35,17 +35,17 @@ TEST_P(Editing, CountsCharactersNotBytes) {
 }
 
 using Kind = EditCase::Kind;
-INSTANTIATE_TEST_SUITE_P(
-    Edits, Editing,
-    ::testing::Values(EditCase{"insert_into_empty", "", Kind::Insert, 0, 0, "ab", "ab"},
-                      EditCase{"insert_at_start", "bc", Kind::Insert, 0, 0, "a", "abc"},
-                      EditCase{"insert_after_multibyte", "\u00e9\u20ac", Kind::Insert, 1, 0, "x", "\u00e9x\u20ac"},
-                      EditCase{"insert_past_end_appends", "ab", Kind::Insert, 9, 0, "c", "abc"},
-                      EditCase{"erase_middle", "a\u00e9b", Kind::Erase, 1, 2, "", "ab"},
-                      EditCase{"erase_to_end", "abc\U0001F600", Kind::Erase, 1, to_end, "", "a"},
-                      EditCase{"erase_nothing", "abc", Kind::Erase, 2, 2, "", "abc"},
-                      EditCase{"erase_beyond_end", "abc", Kind::Erase, 5, 9, "", "abc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edits, Editing,
+                         ::testing::Values(EditCase{"insert_into_empty", "", Kind::Insert, 0, 0, "ab", "ab"},
+                                           EditCase{"insert_at_start", "bc", Kind::Insert, 0, 0, "a", "abc"},
+                                           EditCase{"insert_after_multibyte", "\u00e9\u20ac", Kind::Insert, 1, 0, "x",
+                                                    "\u00e9x\u20ac"},
+                                           EditCase{"insert_past_end_appends", "ab", Kind::Insert, 9, 0, "c", "abc"},
+                                           EditCase{"erase_middle", "a\u00e9b", Kind::Erase, 1, 2, "", "ab"},
+                                           EditCase{"erase_to_end", "abc\U0001F600", Kind::Erase, 1, to_end, "", "a"},
+                                           EditCase{"erase_nothing", "abc", Kind::Erase, 2, 2, "", "abc"},
+                                           EditCase{"erase_beyond_end", "abc", Kind::Erase, 5, 9, "", "abc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SecretText, AMoveHandsOverTheBytesAndLeavesNothing) {
     for (const std::string typed : {"short", "a-passphrase-longer-than-any-small-string-buffer"}) {
