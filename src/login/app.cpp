@@ -327,6 +327,8 @@ void App::clear_status() {
 void App::lock_entry() {
     answer_typed_ahead_ = false;
     entry_.lock();
+    // Said once as the wait begins; whatever greetd answers replaces it.
+    entry_.announce(checking_text);
     phase_ = Phase::Busy;
 }
 

@@ -442,6 +442,7 @@ TEST_F(LoginScreen, AScreenReaderHearsTheChoicesTheWaitAndTheAttempt) {
     EXPECT_TRUE(state_is(spinner, GTK_ACCESSIBLE_STATE_HIDDEN, true));
     entry().set_text("wrong");
     send(msg::Submit{});
+    EXPECT_TRUE(described_as("Checking\u2026"));
     send(msg::Error{"Login incorrect"});
     EXPECT_TRUE(described_as("Login incorrect"));
 }
