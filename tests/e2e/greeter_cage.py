@@ -10,7 +10,6 @@ Usage: greeter_cage.py GLIMGATE HARNESS_DIR
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -22,10 +21,6 @@ import greetd_harness as harness  # noqa: E402
 GREETER = harness.GREETER_USER
 STEP_LIMIT = 30
 README_COMMAND = "cage -s -- glimgate"
-FIRST_FRAME = re.compile(r"first frame painted ([0-9.]+) ms after start")
-# One attempt of GLib to start a session bus through X11 stalls the greeter for about 3 s; a
-# start well within this bound has made none. It tells the two apart, it measures no speed.
-FIRST_FRAME_BOUND_MS = 2000.0
 # The card's texts in light ink; the veiled plain background has none.
 CARD_LIGHT_PIXELS = 200
 
@@ -38,7 +33,7 @@ exec {command} > {log} 2>&1
 
 
 def first_frame_ms(log_text):
-    found = FIRST_FRAME.search(log_text)
+    found = harness.FIRST_FRAME.search(log_text)
     return float(found.group(1)) if found else None
 
 
@@ -133,7 +128,7 @@ def main():
         home = "writable" if harness.home_writable_by(GREETER) else "not writable"
         print(f"cage: `{README_COMMAND}` under greetd, Xwayland installed, {GREETER}'s home {home}: "
               f"first frame {frame} ms after start")
-        if frame is not None and frame > FIRST_FRAME_BOUND_MS:
+        if frame is not None and frame > harness.FIRST_FRAME_BOUND_MS:
             failures.append(f"the first frame came {frame:.0f} ms after start: the greeter waited for something")
         if failures:
             for failure in failures:

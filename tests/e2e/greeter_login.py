@@ -10,7 +10,6 @@ Usage: greeter_login.py [--installed] GLIMGATE HARNESS_DIR [user-list|user-name|
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -21,11 +20,6 @@ import greetd_harness as harness  # noqa: E402
 
 GREETER = harness.GREETER_USER
 STEP_LIMIT = 30
-FIRST_FRAME = re.compile(r"first frame painted ([0-9.]+) ms after start")
-# With Xwayland installed sway names an X display, and one attempt of GLib to start a session bus
-# through it stalls the greeter for about 3 s. A start well within this bound made none: it tells
-# the two apart, it measures no speed.
-FIRST_FRAME_BOUND_MS = 2000.0
 
 SESSION_SCRIPT = """#!/bin/sh
 {{ id -un; echo "$XDG_SESSION_TYPE"; echo "$XDG_SESSION_DESKTOP"; echo "$XDG_CURRENT_DESKTOP"; }} > {marker}.part
@@ -181,7 +175,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
         session_lines = open(marker).read().splitlines()
         greeter_log = greeter.text()
         print(f"{mode}: glimgate exited with {exit_status}; session ran as {session_lines}")
-        frame = FIRST_FRAME.search(greeter_log)
+        frame = harness.FIRST_FRAME.search(greeter_log)
         frame_ms = float(frame.group(1)) if frame else None
         xwayland = "with" if shutil.which("Xwayland") else "without"
         home = "writable" if harness.home_writable_by(GREETER) else "not writable"
@@ -193,7 +187,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
             (session_lines == [account.name, kind, "e2e-desktop", "e2e-desktop"], f"session saw {session_lines}"),
             (os.path.exists(record) == (mode == "x11"), "the X11 starter ran for a Wayland session" if mode != "x11" else "the X11 starter did not run"),
             (wrong not in greeter_log and account.password not in greeter_log, "a password appears in the log"),
-            (frame_ms is not None and frame_ms < FIRST_FRAME_BOUND_MS,
+            (frame_ms is not None and frame_ms < harness.FIRST_FRAME_BOUND_MS,
              f"first frame {frame_ms} ms after start: the greeter waited for something"),
             (not left, f"left running as {GREETER} after the greeter exited: {left}"),
         ]

@@ -18,6 +18,7 @@ import fcntl
 import grp
 import os
 import pwd
+import re
 import secrets
 import shutil
 import signal
@@ -33,6 +34,13 @@ GREETER_USER = "_greetd"
 _VT_OPENQRY = 0x5600
 _VT_ACTIVATE = 0x5606
 _VT_WAITACTIVE = 0x5607
+
+
+FIRST_FRAME = re.compile(r"first frame painted ([0-9.]+) ms after start")
+# With Xwayland installed the compositor names an X display, and one attempt of GLib to start a
+# session bus through it stalls the greeter for about 3 s. A start within this bound made none: it
+# tells the two apart, it measures no speed.
+FIRST_FRAME_BOUND_MS = 2500.0
 
 
 def skip_reason():
