@@ -141,6 +141,7 @@ private:
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
     bool status_sticky_ = false;
+    bool status_about_connection_ = false;
     bool answer_typed_ahead_ = false;
     bool asked_automatically_ = false;       // the request in flight was the screen's own, not the person's
     bool session_chosen_by_person_ = false;  // picked in the drop-down since the account last changed
