@@ -37,7 +37,9 @@ void PowerButtons::press(config::PowerAction action) {
     lapse_timer_.disconnect();
     show_armed();
     set_status(std::string(power::progress_text(action)), false);
-    set_sensitive(false);
+    // The pressed button keeps the focus (further presses are ignored until logind answers);
+    // an insensitive one would leave no widget focused.
+    for (const auto& [known, widget] : widgets_.buttons) widget->set_sensitive(known == action);
     if (request_) request_(action);
 }
 
@@ -76,11 +78,9 @@ void PowerButtons::show_armed() {
         if (armed == action) {
             const std::string prompt(power::confirm_prompt(action));
             widget->add_css_class(power_armed_css_class);
-            widget->set_tooltip_text(prompt);
             gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, prompt.c_str(), -1);
         } else {
             widget->remove_css_class(power_armed_css_class);
-            widget->set_tooltip_text(std::string(power::button_label(action)));
             gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
         }
     }
