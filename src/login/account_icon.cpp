@@ -41,6 +41,9 @@ AccountIcon::AccountIcon(Gtk::Box& frame, AccountPictures pictures)
       generic_(*Gtk::make_managed<Gtk::Image>()),
       picture_(*Gtk::make_managed<Gtk::Picture>()) {
     generic_.set_from_icon_name(account_icon_name);
+    // Decoration: the name beside it says whose it is.
+    for (Gtk::Widget* shown : {static_cast<Gtk::Widget*>(&generic_), static_cast<Gtk::Widget*>(&picture_)})
+        gtk_accessible_update_state(GTK_ACCESSIBLE(shown->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     generic_.set_halign(Gtk::Align::CENTER);
     generic_.set_valign(Gtk::Align::CENTER);
     picture_.set_can_shrink(true);

@@ -22,9 +22,16 @@ Size measured(const Gtk::Widget& widget, Gtk::Orientation orientation, int for_s
     return {minimum, natural};
 }
 
+void set_plain_role(void* g_class, void*) {
+    gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(g_class), GTK_ACCESSIBLE_ROLE_GENERIC);
+}
+
 }  // namespace
 
-LoginColumn::LoginColumn(Gtk::Widget& header, Gtk::Widget& card) : header_(header), card_(card) {
+LoginColumnClassInit::LoginColumnClassInit() : Glib::ExtraClassInit(set_plain_role) {}
+
+LoginColumn::LoginColumn(Gtk::Widget& header, Gtk::Widget& card)
+    : Glib::ObjectBase("GlimgateLoginColumn"), header_(header), card_(card) {
     header_.set_parent(*this);
     card_.set_parent(*this);
 }

@@ -4,6 +4,11 @@
 
 #include "login/column_placement.hpp"
 
+// glibmm's own header trips this warning; nothing here moves the class.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvirtual-move-assign"
+#include <glibmm/extraclassinit.h>
+#pragma GCC diagnostic pop
 #include <gtkmm/widget.h>
 
 #include <optional>
@@ -11,7 +16,13 @@
 
 namespace glimgate {
 
-class LoginColumn : public Gtk::Widget {
+// Gives the column the role of a plain box: a screen reader passes through it to the clock and card.
+class LoginColumnClassInit : public Glib::ExtraClassInit {
+public:
+    LoginColumnClassInit();
+};
+
+class LoginColumn : public LoginColumnClassInit, public Gtk::Widget {
 public:
     LoginColumn(Gtk::Widget& header, Gtk::Widget& card);
     ~LoginColumn() override;

@@ -28,7 +28,7 @@ void PowerButtons::offer(const std::vector<config::PowerAction>& actions) {
 void PowerButtons::press(config::PowerAction action) {
     const auto* pressed = button(action);
     // A button that cannot be clicked cannot be activated from the keyboard or by assistive tools either.
-    if (!pressed || !pressed->get_visible() || !pressed->get_sensitive()) return;
+    if (!pressed || !pressed->get_visible() || !pressed->get_sensitive() || going_down_) return;
     switch (confirmation_.press(action, power::Confirmation::Clock::now())) {
         case power::Confirmation::Step::Ignored: return;
         case power::Confirmation::Step::Armed: return show_armed();
@@ -61,8 +61,11 @@ void PowerButtons::answered(config::PowerAction action, const std::optional<std:
         // Back from suspend: the screen is as before.
         set_status("", false);
         set_sensitive(true);
+    } else {
+        // Accepted power-off and restart keep their progress text while the machine goes down, and
+        // the pressed button, still focused, does nothing more.
+        going_down_ = true;
     }
-    // Accepted power-off and restart keep their progress text while the machine goes down.
 }
 
 Gtk::Button* PowerButtons::button(config::PowerAction action) const {

@@ -106,6 +106,8 @@ Gtk::Image* make_icon(const char* name) {
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(name);
     icon->set_halign(Gtk::Align::CENTER);
+    // Decoration: the drop-down beside it names what it stands for.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(icon->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     icon->set_valign(Gtk::Align::CENTER);
     return icon;
 }

@@ -14,6 +14,7 @@
 #include <run_until.hpp>
 #include <widget_picture.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -42,8 +43,8 @@ std::ostream& operator<<(std::ostream& out, const Box& box) {
 Box box_of(Gtk::Widget& widget, Gtk::Widget& window) {
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(widget.gobj(), window.gobj(), &bounds)) return {};
-    return {static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y), static_cast<int>(bounds.size.width),
-            static_cast<int>(bounds.size.height)};
+    const auto whole = [](float value) { return static_cast<int>(std::lround(value)); };
+    return {whole(bounds.origin.x), whole(bounds.origin.y), whole(bounds.size.width), whole(bounds.size.height)};
 }
 
 discovery::Session session_named(std::string name) {
@@ -112,13 +113,17 @@ protected:
         settle();
     }
 
-    // Until two frames in a row lay the card out alike (the entrance and the bands' growth are over).
+    // Until two frames in a row lay the card out alike at its own size (the entrance, which scales
+    // and lifts it, and the bands' growth are over).
     void settle() {
         Box last;
+        auto& card = *app->widgets().card;
         run_until([&] {
             wait_for_frames(*window, 3);
-            const Box now = box_of(*app->widgets().card, *window);
-            const bool still = now == last && now.width > 0 && !growing();
+            const Box now = box_of(card, *window);
+            const auto given = card.get_allocation();
+            const bool own_size = now.width == given.get_width() && now.height == given.get_height();
+            const bool still = now == last && now.width > 0 && own_size && !growing();
             last = now;
             return still;
         });
