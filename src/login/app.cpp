@@ -145,6 +145,8 @@ void App::handle(const msg::Submit&) {
 }
 
 void App::handle(const msg::Outcome& outcome) {
+    // greetd answered: a text saying it cannot be reached is no longer true.
+    if (status_about_connection_) clear_status();
     const auto* prompt = std::get_if<AuthPrompt>(&outcome.outcome);
     if (!prompt || prompt->kind != AuthPrompt::Kind::Error) next_reask_delay_ = std::chrono::milliseconds(0);
     worker_connects_in_ = std::chrono::milliseconds(0);  // connected: nothing is held back any more
@@ -321,6 +323,7 @@ void App::set_status(const std::string& text, bool error) {
     const auto shown = textutil::displayable(text, max_status_characters, true);
     label.set_text(shown);
     entry_.announce(shown);
+    status_about_connection_ = error && std::string_view(text).starts_with(cannot_reach_text);
     // An empty label would be announced by its type name.
     if (text.empty())
         gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);

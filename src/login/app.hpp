@@ -150,6 +150,7 @@ private:
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
     bool status_sticky_ = false;
+    bool status_about_connection_ = false;
     bool answer_typed_ahead_ = false;
     bool asked_automatically_ = false;  // the request in flight was the screen's own, not the person's
     std::size_t default_session_ = 0;

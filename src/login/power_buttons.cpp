@@ -28,7 +28,7 @@ void PowerButtons::offer(const std::vector<config::PowerAction>& actions) {
 void PowerButtons::press(config::PowerAction action) {
     const auto* pressed = button(action);
     // A button that cannot be clicked cannot be activated from the keyboard or by assistive tools either.
-    if (!pressed || !pressed->get_visible() || !pressed->get_sensitive()) return;
+    if (!pressed || !pressed->get_visible() || !pressed->get_sensitive() || going_down_) return;
     switch (confirmation_.press(action, power::Confirmation::Clock::now())) {
         case power::Confirmation::Step::Ignored: return;
         case power::Confirmation::Step::Armed: return show_armed();
@@ -37,7 +37,9 @@ void PowerButtons::press(config::PowerAction action) {
     lapse_timer_.disconnect();
     show_armed();
     set_status(std::string(power::progress_text(action)), false);
-    set_sensitive(false);
+    // The pressed button keeps the focus (further presses are ignored until logind answers);
+    // an insensitive one would leave no widget focused.
+    for (const auto& [known, widget] : widgets_.buttons) widget->set_sensitive(known == action);
     if (request_) request_(action);
 }
 
@@ -59,8 +61,11 @@ void PowerButtons::answered(config::PowerAction action, const std::optional<std:
         // Back from suspend: the screen is as before.
         set_status("", false);
         set_sensitive(true);
+    } else {
+        // Accepted power-off and restart keep their progress text while the machine goes down, and
+        // the pressed button, still focused, does nothing more.
+        going_down_ = true;
     }
-    // Accepted power-off and restart keep their progress text while the machine goes down.
 }
 
 Gtk::Button* PowerButtons::button(config::PowerAction action) const {
@@ -76,11 +81,9 @@ void PowerButtons::show_armed() {
         if (armed == action) {
             const std::string prompt(power::confirm_prompt(action));
             widget->add_css_class(power_armed_css_class);
-            widget->set_tooltip_text(prompt);
             gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, prompt.c_str(), -1);
         } else {
             widget->remove_css_class(power_armed_css_class);
-            widget->set_tooltip_text(std::string(power::button_label(action)));
             gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
         }
     }

@@ -53,6 +53,7 @@ private:
     power::Confirmation confirmation_;
     std::function<void(config::PowerAction)> request_;
     sigc::connection lapse_timer_;
+    bool going_down_ = false;  // logind accepted a power-off or restart
 };
 
 }  // namespace glimgate

@@ -1,5 +1,8 @@
 #include "login/view.hpp"
 
+#include "login/account_icon.hpp"
+#include "login/login_column.hpp"
+#include "login/name_factories.hpp"
 #include "power/outcome.hpp"
 #include "scenery/screen_layers.hpp"
 
@@ -8,15 +11,25 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/image.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/stringlist.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <spdlog/spdlog.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace glimgate {
 
 namespace {
+
+// An open list may be this wide before its names are cut.
+constexpr int widest_listed_name = 40;
+// Long enough to see the card grow rather than jump, short enough not to hold anyone up.
+constexpr unsigned reveal_milliseconds = 160;
+constexpr const char* opaque_popups_css_class = "opaque-popups";
 
 Gtk::Box* make_box(Gtk::Orientation orientation, int spacing, std::initializer_list<const char*> classes) {
     auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
@@ -52,8 +65,19 @@ void name_after_choice(Gtk::DropDown& drop_down, const std::vector<Glib::ustring
     }
 }
 
+// A fixed frame of the stylesheet's size; what it shows is centred in it.
+Gtk::Box* make_icon_frame(const char* css_class) {
+    auto* frame = make_box(Gtk::Orientation::HORIZONTAL, 0, {css_class});
+    frame->set_valign(Gtk::Align::CENTER);
+    frame->set_hexpand(false);
+    frame->set_homogeneous(true);
+    return frame;
+}
+
 Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const char* label) {
     auto* drop_down = Gtk::make_managed<Gtk::DropDown>(strings);
+    drop_down->set_factory(make_chosen_name_factory());
+    drop_down->set_list_factory(make_listed_name_factory(widest_listed_name));
     drop_down->set_hexpand(true);
     drop_down->set_focusable(true);
     drop_down->set_tooltip_text(label);
@@ -85,7 +109,6 @@ PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, con
         const std::string label(power::button_label(action));
         auto* button = Gtk::make_managed<Gtk::Button>(label);
         button->add_css_class("power-button");
-        button->set_tooltip_text(label);
         button->set_visible(false);
         gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
                                        -1);
@@ -103,6 +126,37 @@ PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, con
     power.row->append(*buttons);
     power.row->append(*power.status);
     return power;
+}
+
+// The band under the entry takes room only while it shows something, and grows into it smoothly.
+Gtk::Revealer* reveal_while(Gtk::Widget& child, bool shown) {
+    auto* revealer = Gtk::make_managed<Gtk::Revealer>();
+    revealer->set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
+    revealer->set_transition_duration(reveal_milliseconds);
+    revealer->set_reveal_child(shown);
+    revealer->set_child(child);
+    return revealer;
+}
+
+Gtk::Image* make_icon(const char* name) {
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(name);
+    icon->set_halign(Gtk::Align::CENTER);
+    // Decoration: the drop-down beside it names what it stands for.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(icon->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    icon->set_valign(Gtk::Align::CENTER);
+    return icon;
+}
+
+// Without a compositor a popup cannot be see-through: its shadow would be drawn as a black frame.
+void follow_compositing(Gtk::Window& window) {
+    const auto display = window.get_display();
+    const auto apply = [&window, display] {
+        if (display->is_composited()) window.remove_css_class(opaque_popups_css_class);
+        else window.add_css_class(opaque_popups_css_class);
+    };
+    apply();
+    display->property_composited().signal_changed().connect(sigc::track_object(apply, window));
 }
 
 }  // namespace
@@ -150,8 +204,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         drop_down->property_selected().signal_changed().connect(
             [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });
         auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
-        auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"session-icon"});
-        icon->set_valign(Gtk::Align::CENTER);
+        auto* icon = make_icon_frame("session-icon");
+        icon->append(*make_icon(session_icon_name));
         hide_from_screen_readers(*icon);
         row->append(*icon);
         row->append(*drop_down);
@@ -161,16 +215,20 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     Gtk::Box* user_row = nullptr;
     if (!users.empty()) {
         user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
-        auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"user-icon"});
-        icon->set_valign(Gtk::Align::CENTER);
+        auto* icon = make_icon_frame("user-icon");
         hide_from_screen_readers(*icon);
+        const auto account_icon = std::make_shared<AccountIcon>(*icon, inputs.account_pictures);
+        account_icon->show(users[preselection.user < users.size() ? preselection.user : 0].name);
         user_row->append(*icon);
         if (users.size() == 1) {
             auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
             name->add_css_class("user-name");
-            name->set_halign(Gtk::Align::START);
+            // Fills the row (text at its start) so that it is cut only where the row ends.
+            name->set_xalign(0.0F);
             name->set_hexpand(true);
             name->set_ellipsize(Pango::EllipsizeMode::END);
+            name->set_max_width_chars(1);
+            name->set_tooltip_text(users.front().display_name);
             user_row->append(*name);
         } else {
             std::vector<Glib::ustring> names;
@@ -180,6 +238,9 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
             if (preselection.user < users.size()) drop_down->set_selected(static_cast<guint>(preselection.user));
             drop_down->property_selected().signal_changed().connect(
                 [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
+            drop_down->property_selected().signal_changed().connect([account_icon, drop_down, names = users] {
+                if (drop_down->get_selected() < names.size()) account_icon->show(names[drop_down->get_selected()].name);
+            });
             user_row->append(*drop_down);
         }
     }
@@ -189,30 +250,34 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     // Named for while it turns; until then nothing happens that a screen reader could tell.
     set_accessible_label(*spinner, checking_text);
     hide_from_screen_readers(*spinner);
+    auto* status_band = reveal_while(*status_label, !status_label->get_text().empty());
+    status_label->property_label().signal_changed().connect(
+        [status_band, status_label] { status_band->set_reveal_child(!status_label->get_text().empty()); });
+    auto* spinner_band = reveal_while(*spinner, false);
+    spinner->property_css_classes().signal_changed().connect(
+        [spinner_band, spinner] { spinner_band->set_reveal_child(spinner->has_css_class("spinning")); });
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
     if (user_row) card->append(*user_row);
     card->append(*entry);
-    card->append(*status_label);
-    card->append(*spinner);
+    card->append(*status_band);
+    card->append(*spinner_band);
     card->append(*session_row);
     auto power = make_power_row(config.power.actions, self);
     if (power.row) card->append(*power.row);
 
     window.set_title("glimgate");
+    follow_compositing(window);
     auto& overlay = build_background_layers(window, config.background, std::move(inputs.wallpaper));
     gtk_accessible_update_property(GTK_ACCESSIBLE(overlay.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
-    auto* column = make_box(Gtk::Orientation::VERTICAL, 0, {});
-    column->set_halign(Gtk::Align::CENTER);
-    column->set_valign(Gtk::Align::CENTER);
-    overlay.add_overlay(*column);
-
+    auto* header = make_box(Gtk::Orientation::VERTICAL, 0, {});
     auto* rule = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-rule"});
     rule->set_halign(Gtk::Align::CENTER);
     hide_from_screen_readers(*rule);
-    column->append(*clock_label);
-    column->append(*date_label);
-    column->append(*rule);
-    column->append(*card);
+    header->append(*clock_label);
+    header->append(*date_label);
+    header->append(*rule);
+    auto* column = Gtk::make_managed<LoginColumn>(*header, *card);
+    overlay.add_overlay(*column);
 
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);

@@ -6,6 +6,7 @@
 #include "config/config.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
+#include "login/account_icon.hpp"
 #include "login/app.hpp"
 #include "scenery/wallpaper.hpp"
 
@@ -22,6 +23,7 @@ struct LoginInputs {
     std::vector<discovery::Session> sessions;
     std::vector<discovery::UserEntry> users;
     PendingWallpaper wallpaper;  // started when not already
+    AccountPictures account_pictures;
 };
 
 // The account and session chosen when the screen appears.

@@ -53,7 +53,9 @@ void report_first_frame(Gtk::Window& window, gint64 started) {
 }  // namespace
 
 Glib::RefPtr<Gtk::Application> main_application() {
-    static Glib::RefPtr<Gtk::Application> application = Gtk::Application::create(application_id);
+    // A second greeter on the same session bus would otherwise hand its start to the first and exit at once.
+    static Glib::RefPtr<Gtk::Application> application =
+        Gtk::Application::create(application_id, Gio::Application::Flags::NON_UNIQUE);
     return application;
 }
 

@@ -43,8 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         UseCase{"an unterminated comment ends the text", "a { color: @accent; } /* @x", {}}));
 
 TEST(DefinedColours, NamesEveryDefinition) {
-    EXPECT_EQ(defined_colour_names("@define-color bg #000;\n@define-color\tfg_color @bg;\n/* @define-color no #f00; */"),
-              (ColourNames{"bg", "fg_color"}));
+    EXPECT_EQ(
+        defined_colour_names("@define-color bg #000;\n@define-color\tfg_color @bg;\n/* @define-color no #f00; */"),
+        (ColourNames{"bg", "fg_color"}));
 }
 
 }  // namespace

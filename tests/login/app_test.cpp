@@ -225,10 +225,15 @@ TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
 }
 
 TEST_F(LoginScreen, FailureTextsStayReadableThroughTheNextQuestionInEveryMode) {
-    const std::string texts[] = {"Login incorrect", "Cannot reach greetd: connect: No such file or directory",
-                                 "greetd did not respond within 30s"};
+    // A text saying greetd cannot be reached is disproved by its next question and goes.
+    const struct {
+        std::string text;
+        bool stays;
+    } failures[] = {{"Login incorrect", true},
+                    {"Cannot reach greetd: connect: No such file or directory", false},
+                    {"greetd did not respond within 30s", true}};
     for (bool user_list : {true, false}) {
-        for (const auto& text : texts) {
+        for (const auto& [text, stays] : failures) {
             SCOPED_TRACE(text + (user_list ? " with a user list" : " with a typed user name"));
             start(user_list ? alice_and_bob : std::vector<discovery::UserEntry>{}, two_sessions);
             if (user_list) send(msg::AutoStart{});
@@ -243,8 +248,8 @@ TEST_F(LoginScreen, FailureTextsStayReadableThroughTheNextQuestionInEveryMode) {
                 send(msg::Submit{});
             }
             prompt(AuthPrompt::Kind::Secret, "Password:");
-            EXPECT_EQ(status_text(), user_list ? text : "");
-            EXPECT_EQ(status_is_error(), user_list);
+            EXPECT_EQ(status_text(), user_list && stays ? text : "");
+            EXPECT_EQ(status_is_error(), user_list && stays);
             prompt(AuthPrompt::Kind::Error, "Account locked");  // another text replaces it
             EXPECT_EQ(status_text(), "Account locked");
         }
@@ -326,6 +331,29 @@ TEST_F(LoginScreen, TheWorkersOwnFailedConnectAtStartIsShownButAsksNothing) {
         EXPECT_EQ(status_text(), at_start.text);
         EXPECT_TRUE(status_is_error());
         EXPECT_EQ(app->phase(), Phase::Busy);
+    }
+}
+
+TEST_F(LoginScreen, AConnectionTextGoesOnceGreetdAnswers) {
+    const std::string cannot_reach =
+        "Cannot reach greetd: failed to connect to greetd socket: No such file or directory (os error 2)";
+    const struct {
+        const char* name;
+        AppMsg answer;
+    } answers[] = {
+        {"a question", msg::Outcome{AuthPrompt{AuthPrompt::Kind::Secret, "Password:"}}},
+        {"a notice", msg::Outcome{AuthPrompt{AuthPrompt::Kind::Info, "Welcome"}}},
+        {"success", msg::Outcome{AuthSuccess{}}},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        start(alice_and_bob, two_sessions);
+        send(msg::Error{cannot_reach, false});
+        send(msg::AutoStart{});
+        ASSERT_EQ(status_text(), cannot_reach);
+        send(answer);
+        EXPECT_NE(status_text(), cannot_reach);
+        EXPECT_FALSE(status_is_error());
     }
 }
 

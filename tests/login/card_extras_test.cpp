@@ -104,7 +104,8 @@ TEST_F(Card, TheSecondPressActsOnceAndEscapeOnlyDisarms) {
     send(msg::PowerPressed{PowerAction::PowerOff});
     EXPECT_TRUE(armed(PowerAction::PowerOff));
     EXPECT_EQ(power_status(), "Press again to power off");
-    EXPECT_EQ(button(PowerAction::PowerOff).get_tooltip_text(), "Press again to power off");
+    // The status line says so; a tooltip would only cover it.
+    EXPECT_FALSE(button(PowerAction::PowerOff).get_has_tooltip());
     EXPECT_TRUE(requested.empty());
 
     send(msg::Cancel{});
@@ -123,6 +124,7 @@ TEST_F(Card, TheSecondPressActsOnceAndEscapeOnlyDisarms) {
     EXPECT_EQ(requested, std::vector{PowerAction::PowerOff});
     EXPECT_EQ(power_status(), "Powering off\u2026");
     EXPECT_FALSE(button(PowerAction::Suspend).get_sensitive());
+    EXPECT_TRUE(button(PowerAction::PowerOff).get_sensitive()) << "the pressed button would lose the focus";
 
     send(msg::PowerAnswered{PowerAction::PowerOff, "Cannot power off: logind did not answer within 10 s"});
     EXPECT_EQ(power_status(), "Cannot power off: logind did not answer within 10 s");

@@ -192,6 +192,16 @@ class ProcessTest(unittest.TestCase):
         self.assertTrue(alive, err)
         self.assertNotRegex(maps, r"/lib(EGL|GLX|GL)[^/]*\.so", "GL libraries mapped")
 
+    def test_a_second_greeter_on_the_same_bus_shows_its_window(self):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            self.skipTest("no session bus to share")
+        first = self.greeter_with_window(self.env)
+        self.addCleanup(first.stop)
+        second = self.greeter_with_window(self.env)
+        alive, _, err = second.stop()
+        self.assertTrue(alive, f"the second greeter ended with status {second.process.returncode}: {err}")
+        self.assertIsNone(first.process.poll(), "the first greeter ended")
+
     def test_a_failed_login_stays_readable_on_a_card_that_stays(self):
         socket_path = start_demo_greetd(self, self.dir.name)
         sessions = os.path.join(self.dir.name, "sessions")

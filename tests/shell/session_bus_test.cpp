@@ -38,10 +38,12 @@ TEST_P(SessionBus, SetsWhatKeepsGlibFromLaunchingABus) {
 INSTANTIATE_TEST_SUITE_P(
     Environments, SessionBus,
     testing::Values(
-        BusCase{"a bus address is kept", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/bus"}, {"DISPLAY", ":0"}}, {},
-                {}},
+        BusCase{
+            "a bus address is kept", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/bus"}, {"DISPLAY", ":0"}}, {}, {}},
         BusCase{"the per-user bus socket is used", {{"XDG_RUNTIME_DIR", "/run/user/102"}}, {"/run/user/102/bus"}, {}},
-        BusCase{"Xwayland's display without any bus", {{"DISPLAY", ":0"}, {"XDG_RUNTIME_DIR", "/run/user/102"}}, {},
+        BusCase{"Xwayland's display without any bus",
+                {{"DISPLAY", ":0"}, {"XDG_RUNTIME_DIR", "/run/user/102"}},
+                {},
                 no_bus_no_a11y},
         BusCase{"an empty address counts as none", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, {}, no_bus_no_a11y},
         BusCase{"an empty runtime folder has no bus socket", {{"XDG_RUNTIME_DIR", ""}}, {"/bus"}, no_bus_no_a11y},
