@@ -30,6 +30,9 @@
 namespace glimgate {
 
 inline constexpr const char* no_session_text = "No session found: cannot log in";
+// First in the session list when a typed account's session is remembered: which session that is
+// shows only once the account has logged in.
+inline constexpr const char* last_used_text = "Last used";
 
 enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
 
@@ -59,6 +62,9 @@ struct AppSettings {
     std::string date_format;
     std::size_t selected_user = 0;
     std::size_t selected_session = 0;
+    std::size_t default_session = 0;  // for an account without a remembered session
+    // The session list starts with last_used_text (typed account names with remembering).
+    bool last_used_first = false;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
     std::function<void()> show_time_elsewhere;  // further clocks that follow the card's, may be empty
@@ -128,6 +134,7 @@ private:
     void sync_spinner();
     void refresh_clock();
     void select_remembered_session();
+    std::size_t remembered_or_default_session() const;
     void remember_started_session();
 
     std::string username_;
@@ -142,8 +149,10 @@ private:
     std::size_t selected_session_ = 0;
     bool status_sticky_ = false;
     bool answer_typed_ahead_ = false;
-    bool asked_automatically_ = false;       // the request in flight was the screen's own, not the person's
-    bool session_chosen_by_person_ = false;  // picked in the drop-down since the account last changed
+    bool asked_automatically_ = false;  // the request in flight was the screen's own, not the person's
+    std::size_t default_session_ = 0;
+    bool last_used_offered_ = false;
+    bool last_used_chosen_ = false;
     Phase phase_ = Phase::Idle;
     std::function<void()> on_session_started_;
     std::function<void()> show_time_elsewhere_;
