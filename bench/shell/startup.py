@@ -1,46 +1,58 @@
 #!/usr/bin/env python3
-"""Start-up, memory and CPU figures of glimgate in three configurations against a bare
-GTK 4 window with one focused entry (the floor), on a virtual X display at 1920x1080
-with the cairo renderer. Runs are interleaved: one warm-up round, then RUNS rounds.
+"""Start-up, memory and CPU figures of glimgate in five configurations, beside a peer greeter
+(gtkgreet, with --peer) measured by the same code, on a virtual X display at 1920x1080 with
+the cairo renderer. Runs are interleaved so a change of load hits every row alike: one
+warm-up round, then RUNS rounds of one run of each program.
 
 Per row:
   first content  wall clock from starting the program to the first X damage after which
                  its window shows more than one colour (server time stamps, bench/shell/first_content)
-  first frame    the same start to the program's own "first frame painted" (after-paint)
+  first frame    the same start to glimgate's own "first frame painted" (after-paint)
   Pss            of the process tree 3 s after the window appears
   rest           CPU in ms per 10 s, from 12 s after the window appears (after the entrance
-                 and GTK's 10 s cursor-blink time-out, which the floor's entry has too)
-  unreachable    CPU in % of one core over 20 s while greetd refuses connections (fixed account),
-                 from 12 s after the window appears like rest
-Prints the ratios against the floor and the goal of each row; nothing here passes or fails.
+                 and GTK's 10 s cursor-blink time-out)
+For the colour configuration also, in % of one core over 20 s from 12 s after the window appears:
+  unreachable    while greetd refuses connections (fixed account)
+  spinner        while a request waits on a greetd that accepts and never answers
+Prints each figure's ratio against the peer and the goal; nothing here passes or fails.
 
-Usage: bench/shell/startup.py [build-dir] [--more] [--baseline=GREETER]
-  --more      adds the GL renderer and a session bus
-  --baseline  adds the greeter rows again for another build of glimgate, say an older commit's
-Build with -Dbuildtype=release for figures worth comparing."""
+Usage: bench/shell/startup.py [build-dir] [--peer=GTKGREET] [--baseline=GREETER]
+  --peer      the peer greeter, started as greetd would start it: GTKGREET -c /bin/sh
+  --baseline  adds the glimgate rows again for another build, say an older commit's
+Build with --buildtype=release for figures worth comparing."""
 
 import os
 import re
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
-MORE = "--more" in sys.argv
-BASELINE = next((os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--baseline=")), None)
+
+
+def option(name):
+    return next((os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith(f"--{name}=")), None)
+
+
+BASELINE = option("baseline")
+PEER = option("peer")
 BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
 GREETER = os.path.join(BUILD, "src", "glimgate")
-FLOOR = os.path.join(BUILD, "bench", "app", "floor")
-WATCHER = os.path.join(BUILD, "bench", "app", "first_content")
+WATCHER = os.path.join(BUILD, "bench", "shell", "first_content")
 RUNS = 5
 FRAME = re.compile(r"first frame painted.*monotonic (\d+) us")
 TICK = os.sysconf("SC_CLK_TCK")
 PICTURE_MIB = 1920 * 1080 * 4 / 2**20  # a decoded picture at screen size
+REST_WITHOUT_MOTION_MS = 15  # per 10 s
+REST_WITH_MOTION_MS = 1000  # 10 % of a core
+WAITING_PERCENT = 2
 
 
 def monotonic_ms():
@@ -145,18 +157,21 @@ class Run:
 
 
 class Row:
-    def __init__(self, name, command, title, env, goal_ratio=None, goal_pss=None, unreachable_env=None,
-                 baseline=False):
+    """One program in one configuration. Goals are ratios against the peer's figures."""
+
+    def __init__(self, name, command, title, env, tells_first_frame=True, content_goal=None, pss_goal=None,
+                 rest_goal=None, waiting_envs=None):
         self.name, self.command, self.title, self.env = name, command, title, env
-        self.baseline = baseline
-        self.goal_ratio, self.goal_pss, self.unreachable_env = goal_ratio, goal_pss, unreachable_env
+        self.tells_first_frame = tells_first_frame
+        self.content_goal, self.pss_goal, self.rest_goal = content_goal, pss_goal, rest_goal
+        self.waiting_envs = waiting_envs or {}  # name -> environment in which a request waits or fails
         self.content, self.frame, self.pss = [], [], []
-        self.rest_ms = self.unreachable = float("nan")
+        self.rest_ms = float("nan")
+        self.waiting = {}  # name -> % of a core
 
     def run_once(self, record, idle):
-        # An older build may not log its first frame.
-        run = Run(self.command, self.title, self.env, tells_first_frame=not self.baseline)
-        seen = run.first_content_ms is not None and (self.baseline or run.first_frame_ms is not None)
+        run = Run(self.command, self.title, self.env, tells_first_frame=self.tells_first_frame)
+        seen = run.first_content_ms is not None and (not self.tells_first_frame or run.first_frame_ms is not None)
         if not seen:
             print(f"  {self.name}: no first content or frame seen", file=sys.stderr)
         run.sleep_until(3)
@@ -171,31 +186,43 @@ class Row:
             self.rest_ms = run.cpu_ms(10)
         run.stop()
 
-    def run_unreachable(self):
-        if not self.unreachable_env:
-            return
-        run = Run(self.command, self.title, self.unreachable_env, tells_first_frame=not self.baseline)
-        run.sleep_until(12)
-        self.unreachable = run.cpu_ms(20) / 20000.0 * 100.0
-        run.stop()
+    def run_waiting(self):
+        for name, env in self.waiting_envs.items():
+            run = Run(self.command, self.title, env, tells_first_frame=self.tells_first_frame)
+            run.sleep_until(12)
+            self.waiting[name] = run.cpu_ms(20) / 20000.0 * 100.0
+            run.stop()
 
-    def median(self, values):
+    @staticmethod
+    def median(values):
         return statistics.median(values) if values else float("nan")
 
 
-def print_table(rows, floor):
-    print(f"  {'':<36} {'first content':>20} {'first frame':>12} {'Pss MiB':>16} {'rest ms/10s':>16} "
-          f"{'unreachable':>18}")
+def ratio_text(value, peer_value, goal):
+    """'0.62x (<= 0.60)' or '' without a peer."""
+    if peer_value is None or not peer_value == peer_value or peer_value == 0:
+        return ""
+    text = f"{value / peer_value:4.2f}x"
+    return text + (f" (<= {goal:.2f})" if goal else "")
+
+
+def print_table(rows, peer):
+    peer_content = peer.median(peer.content) if peer else None
+    peer_pss = peer.median(peer.pss) if peer else None
+    print(f"  {'':<44} {'first content ms':>28} {'first frame':>11} {'Pss MiB':>26} {'rest ms/10s':>20}")
     for row in rows:
         content, frame, pss = row.median(row.content), row.median(row.frame), row.median(row.pss)
-        ratio = content / floor.median(floor.content) if row is not floor else 1.0
-        goal = f"(<= {row.goal_ratio:.2f}x)" if row.goal_ratio else ""
-        pss_goal = f"(<= {row.goal_pss:.1f})" if row.goal_pss else ""
-        rest_goal = "" if row is floor or row.baseline else ("(<= baseline)" if "Ken Burns on" in row.name
-                                                             else "(<= 15)")
-        unreachable = f"{row.unreachable:5.2f}% (<= 2%)" if row.unreachable_env else ""
-        print(f"  {row.name:<36} {content:6.1f} ms {ratio:4.2f}x {goal:<10} {frame:7.1f} ms "
-              f"{pss:6.1f} {pss_goal:<10} {row.rest_ms:6.1f} {rest_goal:<11} {unreachable:>18}")
+        pss_goal = row.pss_goal(peer_pss) if row.pss_goal and peer_pss else None
+        pss_ratio = ""
+        if peer_pss and row is not peer:
+            pss_ratio = f"{pss / peer_pss:4.2f}x" + (f" (<= {pss_goal:.1f})" if pss_goal else "")
+        content_ratio = ratio_text(content, peer_content, row.content_goal) if row is not peer else ""
+        rest_goal = f"(<= {row.rest_goal})" if row.rest_goal else ""
+        print(f"  {row.name:<44} {content:7.1f} {content_ratio:<20} {frame:8.1f} ms {pss:6.1f} {pss_ratio:<19} "
+              f"{row.rest_ms:7.1f} {rest_goal:<11}")
+    for row in rows:
+        for name, percent in row.waiting.items():
+            print(f"  {row.name + ', ' + name:<44} {percent:5.2f} % of a core (<= {WAITING_PERCENT} %)")
 
 
 def measure(rows):
@@ -203,23 +230,63 @@ def measure(rows):
         for row in rows:
             row.run_once(record=round_index > 0, idle=round_index == 1)
     for row in rows:
-        row.run_unreachable()
+        row.run_waiting()
+
+
+def other_gtk_programs(own):
+    """Names of running programs, outside this benchmark's trees, that have a GTK library mapped."""
+    found = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in own:
+            continue
+        try:
+            with open(f"/proc/{entry}/maps") as maps:
+                if any("libgtk-" in line for line in maps):
+                    found.add(open(f"/proc/{entry}/comm").read().strip())
+        except OSError:
+            continue
+    return sorted(found)
+
+
+def silent_greetd(path):
+    """A socket that takes requests and never answers: the greeter's request waits."""
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    server.listen(8)
+    held = []
+
+    def accept():
+        while True:
+            try:
+                held.append(server.accept()[0])
+            except OSError:
+                return
+    threading.Thread(target=accept, daemon=True).start()
+    return server
 
 
 def main():
-    for program in (GREETER, FLOOR, WATCHER):
+    for program in (GREETER, WATCHER) + ((PEER,) if PEER else ()):
         if not os.path.exists(program):
             sys.exit(f"missing {program}: build it first")
+    own = {os.getpid()}
+    gtk_before = other_gtk_programs(own)
     demo = tempfile.mkdtemp(prefix="glimgate-bench.")
     subprocess.run([os.path.join(ROOT, "tools", "demo", "prepare.sh"), demo], check=True)
-    big = os.path.join(demo, "wallpaper-4k.jpg")
-    subprocess.run(["convert", "-size", "3840x2160", "plasma:#1d2b4a-#c9835a", "-quality", "92", big], check=True)
+    big_jpeg = os.path.join(demo, "wallpaper-4k.jpg")
+    big_png = os.path.join(demo, "wallpaper-4k.png")
+    subprocess.run(["convert", "-size", "3840x2160", "-seed", "7", "plasma:#1d2b4a-#c9835a", "-quality", "92",
+                    big_jpeg], check=True)
+    subprocess.run(["convert", big_jpeg, big_png], check=True)
     base_config = open(os.path.join(demo, "glimgate.toml")).read()
+    small_jpeg = os.path.join(demo, "wallpaper.jpg")
     configs = {}
     for name, text in {
         "colour": base_config.replace('mode = "image"', 'mode = "color"'),
         "still": base_config.replace("ken_burns = true", "ken_burns = false"),
-        "moving-4k": base_config.replace(os.path.join(demo, "wallpaper.jpg"), big),
+        "moving": base_config,
+        "moving-4k": base_config.replace(small_jpeg, big_jpeg),
+        "png-4k": base_config.replace(small_jpeg, big_png).replace("ken_burns = true", "ken_burns = false"),
     }.items():
         configs[name] = os.path.join(demo, f"{name}.toml")
         open(configs[name], "w").write(text)
@@ -239,51 +306,54 @@ def main():
         subprocess.run(["xdotool", "key", "alt+b"], env=dict(os.environ, DISPLAY=display), check=False)
     daemon = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "demo", "greetd_demo.py"),
                                os.path.join(demo, "greetd.sock")], stdout=subprocess.DEVNULL)
+    silent = silent_greetd(os.path.join(demo, "silent.sock"))
+    own.update(p.pid for p in (xvfb, wm, daemon) if p)
     time.sleep(0.5)
-    bus = None
     try:
-        base_env = {k: v for k, v in os.environ.items()
-                    if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "GDK_DEBUG")}
-        base_env.update({"DISPLAY": display, "GREETD_SOCK": os.path.join(demo, "greetd.sock"),
-                         "XDG_RUNTIME_DIR": os.path.join(demo, "runtime"), "GLIMGATE_LOG": "glimgate=debug",
-                         "NO_COLOR": "1"})
-        refused = os.path.join(demo, "refused.sock")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "GDK_DEBUG")}
+        env.update({"DISPLAY": display, "GREETD_SOCK": os.path.join(demo, "greetd.sock"),
+                    "XDG_RUNTIME_DIR": os.path.join(demo, "runtime"), "GLIMGATE_LOG": "glimgate=debug",
+                    "NO_COLOR": "1", "GSK_RENDERER": "cairo"})
 
-        def rows_for(env):
-            def greeter(name, config, ratio, pss, program=GREETER):
+        def greeters(program, label):
+            def greeter(name, config, content_goal, pss_goal, rest_goal, waiting=False):
                 config_env = dict(env, GLIMGATE_CONFIG=configs[config])
-                if program != GREETER:  # the goals are this build's
-                    return Row(name + " (baseline)", [program], "glimgate", config_env, None, None,
-                               dict(config_env, GREETD_SOCK=refused), baseline=True)
-                return Row(name, [program], "glimgate", config_env, ratio, pss, dict(config_env, GREETD_SOCK=refused))
+                waiting_envs = {"greetd unreachable": dict(config_env, GREETD_SOCK=os.path.join(demo, "refused.sock")),
+                                "spinner (greetd silent)": dict(config_env,
+                                                                GREETD_SOCK=os.path.join(demo, "silent.sock"))} \
+                    if waiting else None
+                if label:  # another build: the goals are this build's
+                    return Row(f"{name} ({label})", [program], "glimgate", config_env, waiting_envs=waiting_envs)
+                return Row(name, [program], "glimgate", config_env, True, content_goal, pss_goal, rest_goal,
+                           waiting_envs)
 
-            def greeters(program):
-                return [greeter("glimgate, colour", "colour", 0.7, 30.0, program),
-                        greeter("glimgate, 1920x1080 JPEG, Ken Burns off", "still", 0.95, 30.0 + PICTURE_MIB,
-                                program),
-                        greeter("glimgate, 3840x2160 JPEG, Ken Burns on", "moving-4k", 1.1, 30.0 + PICTURE_MIB,
-                                program)]
-            floor = Row("floor (bare window + entry)", [FLOOR], "floor", env)
-            return floor, [floor] + greeters(GREETER) + (greeters(BASELINE) if BASELINE else [])
+            def with_picture(peer_pss):
+                return 0.8 * peer_pss + PICTURE_MIB
+            return [greeter("glimgate, colour", "colour", 0.6, lambda peer_pss: 0.8 * peer_pss,
+                            REST_WITHOUT_MOTION_MS, waiting=True),
+                    greeter("glimgate, 1920x1080 JPEG, Ken Burns off", "still", 0.75, with_picture,
+                            REST_WITHOUT_MOTION_MS),
+                    greeter("glimgate, 1920x1080 JPEG, Ken Burns on", "moving", 0.75, with_picture,
+                            REST_WITH_MOTION_MS),
+                    greeter("glimgate, 3840x2160 JPEG, Ken Burns on", "moving-4k", 0.75, with_picture,
+                            REST_WITH_MOTION_MS),
+                    greeter("glimgate, 3840x2160 PNG, Ken Burns off", "png-4k", 0.75, with_picture,
+                            REST_WITHOUT_MOTION_MS)]
 
-        renderers = ("cairo", "gl") if MORE else ("cairo",)
-        for renderer in renderers:
-            print(f"renderer {renderer} (no session bus), {RUNS} interleaved runs after a warm-up, medians:")
-            floor, rows = rows_for(dict(base_env, GSK_RENDERER=renderer))
-            measure(rows)
-            print_table(rows, floor)
-
-        if MORE and shutil.which("dbus-daemon"):
-            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                   stdout=subprocess.PIPE, text=True)
-            address = bus.stdout.readline().strip()
-            print("renderer cairo, with a session bus that has no desktop portal:")
-            floor, rows = rows_for(dict(base_env, GSK_RENDERER="cairo", DBUS_SESSION_BUS_ADDRESS=address))
-            rows = rows[:3]
-            measure(rows)
-            print_table(rows, floor)
+        peer = Row("gtkgreet -c /bin/sh (peer)", [PEER, "-c", "/bin/sh"], "Greeter", env,
+                   tells_first_frame=False) if PEER else None
+        rows = ([peer] if peer else []) + greeters(GREETER, None) + (greeters(BASELINE, "baseline") if BASELINE
+                                                                     else [])
+        print(f"renderer cairo, Xvfb 1920x1080, {RUNS} interleaved rounds after a warm-up, medians:")
+        measure(rows)
+        print_table(rows, peer)
+        gtk_after = other_gtk_programs(own | set(tree(os.getpid())))
+        others = sorted(set(gtk_before) | set(gtk_after))
+        print("other GTK programs running: " + (", ".join(others) if others else "none"))
     finally:
-        for process in (bus, daemon, wm, xvfb):
+        silent.close()
+        for process in (daemon, wm, xvfb):
             if process:
                 process.terminate()
         shutil.rmtree(demo, ignore_errors=True)

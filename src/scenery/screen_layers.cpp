@@ -31,7 +31,7 @@ Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Backgro
     overlay->set_child(*area);
     overlay->add_overlay(*veil);
 
-    setup_wallpaper(background, std::move(wallpaper), *area, window);
+    setup_wallpaper(background, std::move(wallpaper), *area);
     return *overlay;
 }
 

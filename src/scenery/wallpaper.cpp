@@ -1,7 +1,7 @@
 #include "scenery/wallpaper.hpp"
 
-#include "component/widget_ref.hpp"
 #include "runtime/runtime.hpp"
+#include "scenery/jpeg_decoder.hpp"
 
 #include <asio/post.hpp>
 #include <asio/use_future.hpp>
@@ -9,26 +9,20 @@
 #include <cairomm/pattern.h>
 #include <cairomm/surface.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <variant>
 
 namespace glimgate {
-
-namespace {
-
-// A quarter of a pixel: a smaller shift of a photograph is not visible.
-bool moved_visibly(const std::optional<WallpaperPlacement>& before, const WallpaperPlacement& now) {
-    constexpr double threshold = 0.25;
-    return !before || before->scale != now.scale || std::abs(before->translate_x - now.translate_x) >= threshold
-           || std::abs(before->translate_y - now.translate_y) >= threshold;
-}
-
-}  // namespace
 
 WallpaperPainter::WallpaperPainter(Cairo::RefPtr<Cairo::ImageSurface> image, bool ken_burns,
                                    std::shared_ptr<double> theta)
@@ -49,9 +43,10 @@ void WallpaperPainter::draw(const Cairo::RefPtr<Cairo::Context>& cr, int area_wi
         if (scaled_) {
             // The copy is at device pixels and may be the image all windows share, so
             // it is drawn under the inverse scale rather than given a device scale.
+            const DeviceOffset offset = device_offset(*where, device_scale);
             cr->save();
             cr->scale(1.0 / device_scale, 1.0 / device_scale);
-            cr->set_source(scaled_, where->translate_x * device_scale, where->translate_y * device_scale);
+            cr->set_source(scaled_, static_cast<double>(offset.x), static_cast<double>(offset.y));
             cr->paint();
             cr->restore();
         } else {
@@ -103,11 +98,6 @@ void WallpaperPainter::paint_scaled(const Cairo::RefPtr<Cairo::Context>& cr, con
     cr->restore();
 }
 
-struct PendingWallpaper::Decoded {
-    Cairo::RefPtr<Cairo::ImageSurface> image;
-    std::string error;
-};
-
 namespace {
 
 // One pass from the pixbuf's bytes into Cairo's premultiplied native-endian pixels.
@@ -151,35 +141,22 @@ void choose_decode_size(GdkPixbufLoader* loader, int width, int height, gpointer
     if (size.width != width || size.height != height) gdk_pixbuf_loader_set_size(loader, size.width, size.height);
 }
 
-// Runs on the runtime thread; touches nothing but GdkPixbuf and a new Cairo surface, both
-// safe away from GTK. The GTK thread then only paints.
-std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, DecodeRequest request) {
-    auto decoded = std::make_shared<PendingWallpaper::Decoded>();
-    if (path.find('\0') != std::string::npos) {
-        decoded->error = "path contains a NUL byte";
-        return decoded;
-    }
-    gchar* contents = nullptr;
-    gsize length = 0;
+PendingWallpaper::Decoded decode_with_pixbuf(const std::string& path, std::span<const unsigned char> bytes,
+                                             DecodeRequest request) {
+    PendingWallpaper::Decoded decoded;
     GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        decoded->error = error->message;
-        g_error_free(error);
-        return decoded;
-    }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     g_signal_connect(loader, "size-prepared", G_CALLBACK(choose_decode_size), &request);
-    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(contents), length, &error);
-    g_free(contents);
+    const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
     const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf == nullptr || gdk_pixbuf_get_width(pixbuf) <= 0 || gdk_pixbuf_get_height(pixbuf) <= 0) {
-        decoded->error = path + ": " + (error != nullptr ? error->message : "not an image");
+        decoded.error = path + ": " + (error != nullptr ? error->message : "not an image");
     } else {
         try {
-            decoded->image = surface_from_pixbuf(pixbuf);
+            decoded.image = surface_from_pixbuf(pixbuf);
         } catch (const std::exception& failure) {
-            decoded->error = path + ": " + failure.what();
+            decoded.error = path + ": " + failure.what();
         }
     }
     if (error != nullptr) g_error_free(error);
@@ -187,29 +164,63 @@ std::shared_ptr<PendingWallpaper::Decoded> decode(const std::string& path, Decod
     return decoded;
 }
 
+// Runs on the runtime thread; touches nothing but libjpeg, GdkPixbuf and new Cairo
+// surfaces, all safe away from GTK. The GTK thread then only paints.
+PendingWallpaper::Decoded decode(const std::string& path, DecodeRequest request) {
+    PendingWallpaper::Decoded decoded;
+    if (path.find('\0') != std::string::npos) {
+        decoded.error = "path contains a NUL byte";
+        return decoded;
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+        decoded.error = error->message;
+        g_error_free(error);
+        return decoded;
+    }
+    const std::unique_ptr<gchar, decltype(&g_free)> owned(contents, g_free);
+    const std::span bytes(reinterpret_cast<const unsigned char*>(contents), length);
+    if (looks_like_jpeg(bytes)) {
+        auto picture = decode_jpeg(bytes, request.target, request.ken_burns);
+        if (auto* image = std::get_if<Cairo::RefPtr<Cairo::ImageSurface>>(&picture)) {
+            decoded.image = std::move(*image);
+            return decoded;
+        }
+        // GdkPixbuf may still read what libjpeg refused, or fail with its own words.
+        spdlog::debug("JPEG decoder refused the wallpaper, trying GdkPixbuf path=\"{}\" err=\"{}\"", path,
+                      std::get<std::string>(picture));
+    }
+    return decode_with_pixbuf(path, bytes, request);
+}
+
 }  // namespace
 
 PendingWallpaper PendingWallpaper::start(const config::Background& background, PixelSize target) {
+    if (background.mode != config::BackgroundMode::Image || background.path.empty()) return {};
+    return start_with([path = background.path, request = DecodeRequest{target, background.ken_burns}] {
+        return decode(path, request);
+    });
+}
+
+PendingWallpaper PendingWallpaper::start_with(std::function<Decoded()> decode) {
     PendingWallpaper pending;
-    if (background.mode != config::BackgroundMode::Image || background.path.empty()) return pending;
     pending.shared_ = std::make_shared<Shared>();
-    pending.shared_->result =
-        asio::post(runtime::io_context(),
-                   asio::use_future([path = background.path, request = DecodeRequest{target, background.ken_burns}] {
-                       return decode(path, request);
-                   }));
+    pending.shared_->result = asio::post(runtime::io_context(), asio::use_future(std::move(decode)));
     return pending;
 }
 
-Cairo::RefPtr<Cairo::ImageSurface> PendingWallpaper::join() {
-    if (!shared_) return {};
+std::optional<Cairo::RefPtr<Cairo::ImageSurface>> PendingWallpaper::join(std::chrono::milliseconds wait) {
+    if (!shared_) return Cairo::RefPtr<Cairo::ImageSurface>();
     if (!shared_->result.valid()) return shared_->image;
-    const auto decoded = shared_->result.get();
-    if (!decoded->image) {
-        spdlog::warn("failed to load wallpaper err=\"{}\"", decoded->error);
-        return {};
+    if (shared_->result.wait_for(wait) != std::future_status::ready) return std::nullopt;
+    auto decoded = shared_->result.get();
+    if (!decoded.image) {
+        spdlog::warn("failed to load wallpaper err=\"{}\"", decoded.error);
+        return Cairo::RefPtr<Cairo::ImageSurface>();
     }
-    shared_->image = decoded->image;
+    shared_->image = std::move(decoded.image);
     return shared_->image;
 }
 
@@ -231,47 +242,140 @@ PixelSize largest_monitor_pixels() {
     return largest;
 }
 
+namespace {
+
+// One window's wallpaper: waits a bounded time for the decode, fades in a picture that came
+// late, and moves it by whole device pixels at the pace of the motion.
+class WallpaperShow : public std::enable_shared_from_this<WallpaperShow> {
+public:
+    WallpaperShow(PendingWallpaper pending, bool ken_burns, WallpaperTiming timing, Gtk::DrawingArea& area)
+        : pending_(std::move(pending)), ken_burns_(ken_burns), timing_(timing), area_(area) {}
+    WallpaperShow(const WallpaperShow&) = delete;
+    WallpaperShow& operator=(const WallpaperShow&) = delete;
+    ~WallpaperShow() {
+        poll_.disconnect();
+        motion_.disconnect();
+    }
+
+    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+        if (!painter_ && !pending_.empty()) {
+            const auto wait = waited_once_ ? std::chrono::milliseconds(0) : timing_.first_frame_wait;
+            waited_once_ = true;
+            if (auto image = pending_.join(wait)) show(std::move(*image), false);
+            else look_for_late_picture();
+        }
+        if (painter_) painter_->draw(cr, width, height, area_.get_scale_factor());
+    }
+
+    void start_motion() {
+        if (!ken_burns_ || !painter_ || motion_.connected()) return;
+        // The area is drawn anyway when it is shown: only the next steps need frames.
+        last_offset_ = offset_now();
+        schedule_next_step();
+    }
+
+    void stop_motion() { motion_.disconnect(); }
+
+private:
+    void show(Cairo::RefPtr<Cairo::ImageSurface> image, bool late) {
+        pending_ = PendingWallpaper();
+        if (!image) return;
+        painter_.emplace(std::move(image), ken_burns_, theta_);
+        if (late) {
+            fade_in();
+            area_.queue_draw();
+        }
+        if (area_.get_mapped()) start_motion();
+    }
+
+    void look_for_late_picture() {
+        if (poll_.connected()) return;
+        poll_ = Glib::signal_timeout().connect(
+            [weak = weak_from_this()] {
+                auto self = weak.lock();
+                if (!self) return false;
+                auto image = self->pending_.join(std::chrono::milliseconds(0));
+                if (!image) return true;
+                self->show(std::move(*image), true);
+                return false;
+            },
+            static_cast<unsigned>(timing_.ready_poll.count()));
+    }
+
+    void fade_in() {
+        area_.set_opacity(0);
+        area_.add_tick_callback([weak = weak_from_this(),
+                                 begun = std::optional<gint64>()](const Glib::RefPtr<Gdk::FrameClock>& clock) mutable {
+            auto self = weak.lock();
+            if (!self) return false;
+            const gint64 now = clock->get_frame_time();
+            if (!begun) begun = now;
+            const double fade_us = std::max(1.0, static_cast<double>(self->timing_.fade_in.count()) * 1000.0);
+            const double progress = std::min(1.0, static_cast<double>(now - *begun) / fade_us);
+            self->area_.set_opacity(progress);
+            return progress < 1.0;
+        });
+    }
+
+    double elapsed_seconds() const { return static_cast<double>(g_get_monotonic_time() - start_) / 1e6; }
+
+    std::optional<DeviceOffset> offset_now() {
+        *theta_ = ken_burns_theta(elapsed_seconds());
+        const auto where = painter_->placement(area_.get_width(), area_.get_height());
+        return where ? std::optional(device_offset(*where, area_.get_scale_factor())) : std::nullopt;
+    }
+
+    // A frame only when the picture lands on another device pixel: it drifts a few pixels
+    // a second, and a frame of the whole window at the display's rate would cost most of
+    // the CPU at an idle login screen.
+    void step_motion() {
+        const auto offset = offset_now();
+        if (offset && offset != last_offset_) area_.queue_draw();
+        last_offset_ = offset;
+        schedule_next_step();
+    }
+
+    void schedule_next_step() {
+        const double wait = seconds_to_next_motion_step({area_.get_width(), area_.get_height()}, painter_->image_size(),
+                                                        area_.get_scale_factor(), elapsed_seconds(), timing_.motion);
+        motion_ = Glib::signal_timeout().connect(
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->step_motion();
+                return false;
+            },
+            static_cast<unsigned>(std::ceil(wait * 1000.0)));
+    }
+
+    PendingWallpaper pending_;
+    bool ken_burns_;
+    WallpaperTiming timing_;
+    Gtk::DrawingArea& area_;  // the show lives in the area's draw function
+    std::shared_ptr<double> theta_ = std::make_shared<double>(0.0);
+    std::optional<WallpaperPainter> painter_;
+    bool waited_once_ = false;
+    sigc::connection poll_;
+    sigc::connection motion_;
+    const gint64 start_ = g_get_monotonic_time();
+    std::optional<DeviceOffset> last_offset_;
+};
+
+}  // namespace
+
 void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
-                     Gtk::Window& window) {
+                     WallpaperTiming timing) {
     if (background.mode != config::BackgroundMode::Image || background.path.empty()) return;
     if (pending.empty()) pending = PendingWallpaper::start(background, largest_monitor_pixels());
-
-    struct Wallpaper {
-        PendingWallpaper pending;
-        bool ken_burns;
-        std::shared_ptr<double> theta = std::make_shared<double>(0.0);
-        std::optional<WallpaperPainter> painter;
-
-        Wallpaper(PendingWallpaper decoding, bool motion) : pending(std::move(decoding)), ken_burns(motion) {}
-        WallpaperPainter* ready() {
-            if (!pending.empty()) {
-                if (auto image = pending.join()) painter.emplace(std::move(image), ken_burns, theta);
-                pending = PendingWallpaper();
-            }
-            return painter ? &*painter : nullptr;
-        }
-    };
-    auto wallpaper = std::make_shared<Wallpaper>(std::move(pending), background.ken_burns);
-    GtkWidget* widget = GTK_WIDGET(area.gobj());  // the draw function dies with the area
-    area.set_draw_func([wallpaper, widget](const Cairo::RefPtr<Cairo::Context>& cr, int w, int h) {
-        if (auto* painter = wallpaper->ready()) painter->draw(cr, w, h, gtk_widget_get_scale_factor(widget));
+    auto wallpaper = std::make_shared<WallpaperShow>(std::move(pending), background.ken_burns, timing, area);
+    area.set_draw_func([wallpaper](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+        wallpaper->draw(cr, width, height);
     });
     if (!background.ken_burns) return;
-
-    const gint64 start = g_get_monotonic_time();
-    auto last_drawn = std::make_shared<std::optional<WallpaperPlacement>>();
-    window.add_tick_callback([=, area_ref = strong_ref(area)](const Glib::RefPtr<Gdk::FrameClock>&) {
-        // Before the first draw the picture may still be decoding: nothing moves yet.
-        if (!wallpaper->painter) return true;
-        const double elapsed = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
-        *wallpaper->theta = ken_burns_theta(elapsed);
-        // The drift is a few pixels a second: repainting the whole window for a
-        // shift nobody can see would cost most of the CPU at an idle login screen.
-        const auto placement = wallpaper->painter->placement(area_ref->get_width(), area_ref->get_height());
-        if (placement && !moved_visibly(*last_drawn, *placement)) return true;
-        *last_drawn = placement;
-        area_ref->queue_draw();
-        return true;
+    const std::weak_ptr<WallpaperShow> weak = wallpaper;
+    area.signal_map().connect([weak] {
+        if (auto show = weak.lock()) show->start_motion();
+    });
+    area.signal_unmap().connect([weak] {
+        if (auto show = weak.lock()) show->stop_motion();
     });
 }
 

@@ -7,8 +7,9 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/window.h>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -18,8 +19,8 @@ namespace glimgate {
 
 // Draws the image to cover the area at the current motion angle, at device pixels.
 // An ordinary image is scaled once per area size, so a moving wallpaper costs one
-// translated blit per frame; a copy that would be too large is never made and the
-// source is scaled by Cairo at each frame instead.
+// blit per frame, shifted by whole device pixels; a copy that would be too large is
+// never made and the source is scaled by Cairo at each frame instead.
 class WallpaperPainter {
 public:
     // The image is shared with other windows' painters and never changed.
@@ -29,6 +30,7 @@ public:
 
     // For tests and benchmarks: whether the last draw used a scaled copy.
     bool drew_from_copy() const { return static_cast<bool>(scaled_); }
+    PixelSize image_size() const { return {image_->get_width(), image_->get_height()}; }
 
 private:
     bool prepare(double scale, int device_scale, PixelSize area);
@@ -49,22 +51,27 @@ private:
 // so every window showing the wallpaper costs one decode in all.
 class PendingWallpaper {
 public:
+    struct Decoded {
+        Cairo::RefPtr<Cairo::ImageSurface> image;  // null when the file could not be read
+        std::string error;
+    };
+
     PendingWallpaper() = default;
 
     // Starts decoding at a size that still covers `target` device pixels.
     static PendingWallpaper start(const config::Background& background, PixelSize target);
+    // Runs `decode` on the runtime thread instead of reading a file.
+    static PendingWallpaper start_with(std::function<Decoded()> decode);
 
     bool empty() const { return !shared_; }
 
-    // Waits for the decode the first time; null (after logging "failed to load wallpaper"
-    // once) when it failed. GTK thread only.
-    Cairo::RefPtr<Cairo::ImageSurface> join();
-
-    struct Decoded;
+    // Waits up to `wait` for the decode. Nothing while it is still running; a null picture
+    // (after logging "failed to load wallpaper" once) when it failed. GTK thread only.
+    std::optional<Cairo::RefPtr<Cairo::ImageSurface>> join(std::chrono::milliseconds wait);
 
 private:
     struct Shared {
-        std::future<std::shared_ptr<Decoded>> result;
+        std::future<Decoded> result;
         Cairo::RefPtr<Cairo::ImageSurface> image;
     };
     std::shared_ptr<Shared> shared_;
@@ -73,10 +80,19 @@ private:
 // The largest monitor of the default display in device pixels; empty when unknown.
 PixelSize largest_monitor_pixels();
 
-// Installs the drawing (and, with Ken Burns, the per-frame motion). The decode is
-// joined at the first draw, so the first frame shown already has the picture.
+struct WallpaperTiming {
+    // How long the first frame waits for a picture still decoding. Past it the window
+    // shows its plain colour and the picture fades in when it is ready.
+    std::chrono::milliseconds first_frame_wait{500};
+    std::chrono::milliseconds fade_in{600};
+    std::chrono::milliseconds ready_poll{40};  // how often a late picture is looked for
+    MotionPacing motion;
+};
+
+// Installs the drawing (and, with Ken Burns, the motion). The decode is joined at the
+// first draw, so the first frame shown has the picture unless it is slow to decode.
 // Never fails: a bad file only logs "failed to load wallpaper".
 void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
-                     Gtk::Window& window);
+                     WallpaperTiming timing = {});
 
 }  // namespace glimgate

@@ -52,4 +52,40 @@ double ken_burns_theta(double elapsed_seconds) {
     return std::max(elapsed_seconds, 0.0) * 2.0 * std::numbers::pi / ken_burns_period_seconds;
 }
 
+DeviceOffset device_offset(const WallpaperPlacement& placement, int device_scale) {
+    const double scale = std::max(device_scale, 1);
+    return {std::lround(placement.translate_x * scale), std::lround(placement.translate_y * scale)};
+}
+
+double seconds_to_next_motion_step(PixelSize area, PixelSize image, int device_scale, double elapsed_seconds,
+                                   MotionPacing pacing) {
+    const auto offset_at = [&](double seconds) {
+        const auto placement = place_wallpaper(area.width, area.height, static_cast<float>(image.width),
+                                               static_cast<float>(image.height), true, ken_burns_theta(seconds));
+        return placement ? std::optional(device_offset(*placement, device_scale)) : std::nullopt;
+    };
+    const auto now = offset_at(elapsed_seconds);
+    if (!now || pacing.resolution_seconds <= 0) return pacing.longest_seconds;
+    for (double waited = pacing.resolution_seconds; waited < pacing.longest_seconds;
+         waited += pacing.resolution_seconds) {
+        if (offset_at(elapsed_seconds + waited) != now) return waited;
+    }
+    return pacing.longest_seconds;
+}
+
+int jpeg_eighths_covering(PixelSize image, PixelSize wanted) {
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        const PixelSize size = jpeg_scaled_size(image, eighths);
+        if (size.width >= wanted.width && size.height >= wanted.height) return eighths;
+    }
+    return 8;
+}
+
+PixelSize jpeg_scaled_size(PixelSize image, int eighths) {
+    const auto side = [eighths](int length) {
+        return static_cast<int>((static_cast<long long>(length) * eighths + 7) / 8);
+    };
+    return {side(image.width), side(image.height)};
+}
+
 }  // namespace glimgate

@@ -40,4 +40,33 @@ bool scaled_copy_fits(PixelSize copy, PixelSize area);
 // The motion angle after `elapsed_seconds` (negative counts as 0).
 double ken_burns_theta(double elapsed_seconds);
 
+// The picture's top-left corner in whole device pixels. A picture shifted by whole
+// pixels is copied rather than filtered, and only a change of this is worth a frame.
+struct DeviceOffset {
+    long x;
+    long y;
+    bool operator==(const DeviceOffset&) const = default;
+};
+DeviceOffset device_offset(const WallpaperPlacement& placement, int device_scale);
+
+// When the moving picture should be drawn next.
+struct MotionPacing {
+    double resolution_seconds = 1.0 / 120;  // how finely the motion is followed
+    double longest_seconds = 1.0;           // the next look when it is still
+};
+
+// Seconds from `elapsed_seconds` until the moving picture's device offset next changes,
+// so frames follow the motion's own pace rather than the display's refresh: the picture
+// drifts a few pixels a second. `pacing.longest_seconds` when it does not change by then
+// (or nothing is drawn).
+double seconds_to_next_motion_step(PixelSize area, PixelSize image, int device_scale, double elapsed_seconds,
+                                   MotionPacing pacing = {});
+
+// libjpeg decodes at eighths of the stored size. The fewest eighths (1 to 8) whose
+// picture still covers `wanted` pixels on both sides; 8 when even the whole does not.
+int jpeg_eighths_covering(PixelSize image, PixelSize wanted);
+
+// The size libjpeg gives an image decoded at `eighths`/8.
+PixelSize jpeg_scaled_size(PixelSize image, int eighths);
+
 }  // namespace glimgate

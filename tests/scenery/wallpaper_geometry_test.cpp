@@ -83,3 +83,53 @@ TEST(WallpaperGeometry, OnlyOrdinaryCopiesAreKept) {
     EXPECT_FALSE(scaled_copy_fits({5120, 30720}, {5120, 1440})) << "a 1000x6000 picture on a wide screen";
     EXPECT_FALSE(scaled_copy_fits({0, 1080}, screen));
 }
+
+TEST(WallpaperGeometry, MovingPictureIsDrawnWhenItReachesAnotherDevicePixel) {
+    using glimgate::device_offset;
+    using glimgate::PixelSize;
+    using glimgate::seconds_to_next_motion_step;
+    struct Case {
+        const char* name;
+        PixelSize area;
+        PixelSize image;
+        int device_scale;
+        double elapsed;
+        double longest;  // the wait for one device pixel at the motion's speed there
+    };
+    // A 1080p screen overflows by 115 x 65 px with the motion's margin: up to 4 px a second across.
+    const Case cases[] = {
+        {"fastest across, 4 px a second", {1920, 1080}, {2036, 1145}, 1, 0.0, 0.26},
+        {"twice as many device pixels", {1920, 1080}, {2036, 1145}, 2, 0.0, 0.13},
+        {"a 4K picture moves alike", {1920, 1080}, {3840, 2160}, 1, 0.0, 0.26},
+        {"turning across, 1.4 px a second down", {1920, 1080}, {2036, 1145}, 1, 22.5, 0.72},
+        {"nothing drawn: look again in a second", {0, 0}, {2036, 1145}, 1, 3.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        const double wait = seconds_to_next_motion_step(c.area, c.image, c.device_scale, c.elapsed);
+        EXPECT_GT(wait, 0.0) << c.name;
+        EXPECT_LE(wait, c.longest) << c.name;
+    }
+
+    // Over a whole period: each step lands on another pixel, no sooner than it must, and no
+    // step jumps more than one device pixel each way, so the motion stays even.
+    const PixelSize area{1920, 1080}, image{2036, 1145};
+    const auto offset_at = [&](double seconds) {
+        return device_offset(
+            *place_wallpaper(area.width, area.height, image.width, image.height, true, ken_burns_theta(seconds)), 1);
+    };
+    int frames = 0;
+    for (double t = 0; t < glimgate::ken_burns_period_seconds; ++frames) {
+        const double wait = seconds_to_next_motion_step(area, image, 1, t);
+        const auto before = offset_at(t), after = offset_at(t + wait);
+        if (wait < 1.0) {
+            ASSERT_NE(after, before) << "at " << t;
+            EXPECT_EQ(offset_at(t + wait - 1.0 / 120), before) << "at " << t;
+        }
+        EXPECT_LE(std::abs(after.x - before.x), 1) << "at " << t;
+        EXPECT_LE(std::abs(after.y - before.y), 1) << "at " << t;
+        t += wait;
+    }
+    // About one frame per pixel travelled (2 x 115 + 2 x 65 over a period), not 60 a second.
+    EXPECT_GT(frames, 250);
+    EXPECT_LT(frames, 400);
+}
