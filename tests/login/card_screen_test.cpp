@@ -137,8 +137,16 @@ TEST_F(CardScreen, CapsLockOnAMaskedPromptShowsTheWarningAtTheEntrysEnd) {
         ASSERT_TRUE(press_caps_lock());
         ASSERT_TRUE(run_until([&] { return !app->caps_lock_warning_shown(); }));
     }
+    // The card fades in as it appears: the entry is compared with itself only once it has settled.
+    Picture previous;
     const auto plain = drawn_once(
-        entry, [](const Picture& p) { return p.width > 0; }, "entry.png");
+        entry,
+        [&](const Picture& p) {
+            const bool settled = p.width > 0 && p.pixels == previous.pixels;
+            previous = p;
+            return settled;
+        },
+        "entry.png");
     ASSERT_GT(plain.width, 0);
     // The warning sits at the entry's end, in a square as tall as the entry.
     const auto changed_at_end = [&](const Picture& p) {
