@@ -110,9 +110,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
                                         LoginServices services) {
     const auto& config = inputs.config;
     if (config.background.blur) {
-        spdlog::warn(
-            "background.blur is not implemented yet (planned v2 feature, needs a wlr-screencopy capture); showing the "
-            "configured background unblurred");
+        spdlog::warn("background.blur is not supported; showing the configured background unblurred");
     }
     auto remembered = load_remembered(config.remember);
     Preselection preselection = preselect(inputs, remembered);
