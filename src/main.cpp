@@ -2,6 +2,7 @@
 #include "cli/command_line.hpp"
 #include "logging/logging.hpp"
 #include "shell/renderer.hpp"
+#include "shell/session_bus.hpp"
 #include "shell/shell.hpp"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ int check() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything asks GLib for the session bus: --check opens the display too.
+    glimgate::never_autolaunch_session_bus();
     const auto action = cli::parse_command_line(std::span<const char* const>(argv + 1, argv + argc));
     if (std::holds_alternative<cli::action::RunGreeter>(action)) {
         glimgate::logging::install_logging();

@@ -39,3 +39,20 @@ done
 MANWIDTH=80 man --warnings glimgate.toml 2>&1 >/dev/null | grep . && { echo "FAIL: installed manual warns"; exit 1; }
 
 python3 "$root/tests/e2e/greeter_login.py" --installed /usr/bin/glimgate "$root/tools/e2e" user-list
+
+if [[ $was_installed -ne 0 ]]; then
+    echo "SKIPPED purge check: glimgate was installed before this test"
+    exit 0
+fi
+# As if the greeter had remembered a login: purging must take that with it.
+[[ -d /var/cache/glimgate ]] || { echo "FAIL: the package made no /var/cache/glimgate"; exit 1; }
+echo "glimgate 1" >/var/cache/glimgate/choices
+files=$(dpkg -L glimgate | while read -r path; do [[ -f $path || $path == /var/cache/glimgate ]] && echo "$path"; done)
+dpkg --purge glimgate >/dev/null
+left=$(for path in $files; do [[ -e $path ]] && echo "  $path"; done; true)
+[[ -e /var/cache/glimgate ]] && left+=$'\n  /var/cache/glimgate'
+if [[ -n $left ]]; then
+    echo "FAIL: left after purging the package:$left"
+    exit 1
+fi
+echo "PASS: purging the package left none of its files and no /var/cache/glimgate"

@@ -30,7 +30,8 @@ asan)
     while read -r name; do
         [[ "$name" == *greetd-fault-matrix ]] || tests+=("${name#glimgate:* / }")
     done < <(meson test -C build-asan --list --suite unit --suite gtk 2>/dev/null | grep '^glimgate:')
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+    runtime_dir="$(mktemp -d)"
+    XDG_RUNTIME_DIR="$runtime_dir" dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
         meson test -C build-asan --print-errorlogs --num-processes 2 --timeout-multiplier 3 "${tests[@]}"
     ;;
 tsan)

@@ -13,7 +13,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 tools/install-deps.sh
 steps="$(mktemp)"
-trap 'rm -f "$steps"' EXIT
+# The suite's own runtime folder: the accessibility bus puts its socket there, so two suites of one
+# user never remove each other's.
+runtime_dir="$(mktemp -d)"
+trap 'rm -f "$steps"; rm -rf "$runtime_dir"' EXIT
 # Records one step's result for the closing count: OK, FAIL or SKIP.
 step() {
     local name="$1"
@@ -31,7 +34,7 @@ step() {
 step format tools/check-format.sh
 tools/build.sh -Dwerror=true
 status=0
-dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+XDG_RUNTIME_DIR="$runtime_dir" dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
     meson test -C build --print-errorlogs --num-processes 2 "$@" || status=$?
 if (($# == 0)); then
     [[ "${PACKAGE:-1}" == 0 ]] || step package tools/package-test.sh

@@ -1,8 +1,11 @@
 #include "cli/check.hpp"
 
+#include "cli/colour_names.hpp"
 #include "config/inspect.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
+#include <textutil/text.hpp>
+#include <theme/palette.hpp>
 
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
@@ -11,6 +14,7 @@
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,7 +114,8 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
     const auto text = fmt::format("sessions.default = {} matches no session; the first one, {}, is preselected",
                                   in_quotes(settings.default_id), sessions[chosen].id);
     // The built-in default names a session most machines lack; only an administrator's choice is a mistake.
-    if (default_chosen) report.problem(text);
+    // Writing the built-in value out, as the example configuration does, is no choice of a session.
+    if (default_chosen && settings.default_id != config::Sessions{}.default_id) report.problem(text);
     else report.note(text);
 }
 
@@ -185,6 +190,26 @@ void collect_css_error(GtkCssProvider*, GtkCssSection* section, const GError* er
         fmt::format("line {} column {}: {}", start->lines + 1, start->line_chars + 1, error->message));
 }
 
+std::vector<std::string> palette_colour_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : theme::color_table(theme::builtin_palette())) names.push_back(name);
+    return names;
+}
+
+// What a user stylesheet may refer to: the palette's names and those of GTK's own theme.
+ColourNames known_colour_names() {
+    const auto palette = palette_colour_names();
+    ColourNames known(palette.begin(), palette.end());
+    GBytes* gtk_theme = g_resources_lookup_data("/org/gtk/libgtk/theme/Default/Default-light.css",
+                                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (gtk_theme == nullptr) return known;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(gtk_theme, &size));
+    known.merge(defined_colour_names(std::string_view(data, size)));
+    g_bytes_unref(gtk_theme);
+    return known;
+}
+
 void check_stylesheet(Report& report) {
     const fs::path path = config::user_config_dir() / "glimgate" / "style.css";
     report.section(fmt::format("stylesheet: {}", path.string()));
@@ -203,6 +228,13 @@ void check_stylesheet(Report& report) {
     gtk_css_provider_load_from_path(provider, path.c_str());
     g_object_unref(provider);
     for (const auto& error : errors) report.problem("CSS " + error);
+    const auto text = textutil::read_utf8_file(path);
+    if (!text) return;
+    for (const auto& use : undefined_colour_uses(*text, known_colour_names()))
+        report.problem(
+            fmt::format("CSS line {}: no colour is named @{}; the property is left unset (the palette "
+                        "names are @{})",
+                        use.line, use.name, fmt::join(palette_colour_names(), ", @")));
 }
 
 std::string os_error_text(int error_number) {
@@ -238,9 +270,23 @@ void check_remembered_choices(Report& report, const config::Remember& remember) 
         report.problem("not a folder (a symbolic link is not followed): nothing is remembered");
         return;
     }
-    const struct passwd* owner = ::getpwuid(info.st_uid);
-    report.info(fmt::format("owned by {}, mode {:04o}; the greeter's account must own it",
-                            owner ? std::string(owner->pw_name) : std::to_string(info.st_uid), info.st_mode & 07777));
+    const auto account_name = [](uid_t uid) {
+        const struct passwd* account = ::getpwuid(uid);
+        return account ? std::string(account->pw_name) : std::to_string(uid);
+    };
+    const std::string owner = account_name(info.st_uid);
+    report.info(
+        fmt::format("owned by {}, mode {:04o}; the greeter's account must own it", owner, info.st_mode & 07777));
+    // The greeter keeps its choices only in a folder of its own account that it may write to.
+    if (info.st_uid != ::geteuid()) {
+        const std::string checker = account_name(::geteuid());
+        report.problem(
+            fmt::format("owned by {}, not by {}, the account running this check: the greeter running as {} "
+                        "remembers nothing; give the folder to the greeter's account, mode 0700",
+                        owner, checker, checker));
+    } else if (::access(remember.directory.c_str(), W_OK | X_OK) != 0) {
+        report.problem(fmt::format("{}: nothing is remembered; the folder needs mode 0700", os_error_text(errno)));
+    }
     if ((info.st_mode & 077) != 0) report.note("other accounts can look into it: mode 0700 keeps it private");
 }
 

@@ -70,6 +70,9 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       worker_tx_(std::move(worker_tx)),
       selected_user_(settings.selected_user < users_.size() ? settings.selected_user : 0),
       selected_session_(settings.selected_session),
+      default_session_(settings.default_session),
+      last_used_offered_(settings.last_used_first),
+      last_used_chosen_(settings.last_used_first),
       on_session_started_(std::move(settings.on_session_started)),
       on_stop_(std::move(settings.on_stop)),
       show_time_elsewhere_(std::move(settings.show_time_elsewhere)),
@@ -196,8 +199,6 @@ void App::handle(const msg::Submit&) {
     std::string text = widgets_.entry->get_text();
     if (text.empty()) return;
     username_ = std::move(text);
-    // A session picked before typing the name was picked for this name.
-    if (!session_chosen_by_person_) select_remembered_session();
     begin_attempt(Origin::Person, false);
 }
 
@@ -256,6 +257,8 @@ void App::on_prompt(AttemptId attempt, const AuthPrompt& prompt) {
 }
 
 void App::on_success(AttemptId attempt) {
+    // Only now, after the account proved itself, may its remembered session show.
+    if (last_used_chosen_) selected_session_ = remembered_or_default_session();
     if (selected_session_ >= sessions_.size()) {
         fail("No session available to start");
         return;
@@ -317,12 +320,17 @@ void App::handle(const msg::SessionStarted&) {
 }
 
 void App::handle(const msg::SessionSelected& selected) {
-    if (selected.position >= sessions_.size()) return;
-    // The screen's own choices arrive here too, after selected_session_ already holds them.
-    const bool by_person = selected.position != selected_session_;
-    if (by_person) session_chosen_by_person_ = true;
-    selected_session_ = selected.position;
-    if (by_person && !users_.empty() && waiting_for_person()) begin_attempt(Origin::Person, true);
+    if (!last_used_offered_) {
+        if (selected.position >= sessions_.size()) return;
+        // The screen's own choices arrive here too, after selected_session_ already holds them.
+        const bool by_person = selected.position != selected_session_;
+        selected_session_ = selected.position;
+        if (by_person && !users_.empty() && waiting_for_person()) begin_attempt(Origin::Person, true);
+        return;
+    }
+    if (selected.position > sessions_.size()) return;
+    last_used_chosen_ = selected.position == 0;
+    selected_session_ = last_used_chosen_ ? default_session_ : selected.position - 1;
 }
 
 void App::handle(const msg::UserSelected& selected) {
@@ -332,7 +340,6 @@ void App::handle(const msg::UserSelected& selected) {
     end_attempt();
     selected_user_ = selected.position;
     username_ = users_[selected_user_].name;
-    session_chosen_by_person_ = false;  // chosen for the account before
     select_remembered_session();
     begin_attempt(Origin::Person, false);
 }
@@ -381,15 +388,19 @@ void App::handle(const msg::PowerAnswered& answer) { power_.answered(answer.acti
 
 void App::handle(const msg::CapsLockChanged& changed) { entry_.caps_lock_changed(changed.on); }
 
-// The session this account started last, when it is still installed.
-void App::select_remembered_session() {
-    if (!remember_in_) return;
+// The session this account started last, when it is still installed; else the configured default,
+// never the one of the account before.
+std::size_t App::remembered_or_default_session() const {
     const auto id = state::remembered_session(remembered_, username_);
-    if (!id) return;
+    if (!id) return default_session_;
     const auto found =
         std::find_if(sessions_.begin(), sessions_.end(), [&](const auto& session) { return session.id == *id; });
-    if (found == sessions_.end()) return;
-    selected_session_ = static_cast<std::size_t>(found - sessions_.begin());
+    return found == sessions_.end() ? default_session_ : static_cast<std::size_t>(found - sessions_.begin());
+}
+
+void App::select_remembered_session() {
+    if (!remember_in_) return;
+    selected_session_ = remembered_or_default_session();
     if (widgets_.session_drop_down) widgets_.session_drop_down->set_selected(static_cast<guint>(selected_session_));
 }
 

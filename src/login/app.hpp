@@ -31,6 +31,9 @@
 namespace glimgate {
 
 inline constexpr const char* no_session_text = "No session found: cannot log in";
+// First in the session list when a typed account's session is remembered: which session that is
+// shows only once the account has logged in.
+inline constexpr const char* last_used_text = "Last used";
 
 // Widgets the model changes; owned by the window's widget tree.
 struct LoginWidgets {
@@ -67,6 +70,9 @@ struct AppSettings {
     std::string date_format;
     std::size_t selected_user = 0;
     std::size_t selected_session = 0;
+    std::size_t default_session = 0;  // for an account without a remembered session
+    // The session list starts with last_used_text (typed account names with remembering).
+    bool last_used_first = false;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
     // Called on Stop, once greetd's session has been asked to end.
@@ -149,6 +155,7 @@ private:
     void apply_entry();
     void refresh_clock();
     void select_remembered_session();
+    std::size_t remembered_or_default_session() const;
     void remember_started_session();
 
     std::string username_;
@@ -161,7 +168,9 @@ private:
     runtime::QueueSender<greetd::Request> worker_tx_;
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
-    bool session_chosen_by_person_ = false;  // picked in the drop-down since the account last changed
+    std::size_t default_session_ = 0;
+    bool last_used_offered_ = false;
+    bool last_used_chosen_ = false;
     ScreenState state_;
     AttemptLedger ledger_;
     Effects effects_;

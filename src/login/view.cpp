@@ -108,10 +108,11 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         session_row = label;
     } else {
         std::vector<Glib::ustring> names;
-        names.reserve(sessions.size());
+        names.reserve(sessions.size() + 1);
+        if (preselection.last_used_first) names.emplace_back(last_used_text);
         for (const auto& session : sessions) names.emplace_back(session.name);
         auto* drop_down = make_drop_down(names, "Session");
-        drop_down->set_selected(static_cast<guint>(preselection.session));
+        drop_down->set_selected(preselection.last_used_first ? 0U : static_cast<guint>(preselection.session));
         session_drop_down = drop_down;
         drop_down->property_selected().signal_changed().connect(
             [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });

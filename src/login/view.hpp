@@ -28,6 +28,8 @@ struct LoginInputs {
 struct Preselection {
     std::size_t user = 0;
     std::size_t session = 0;
+    // The session list starts with last_used_text, chosen, instead of `session`.
+    bool last_used_first = false;
 };
 
 // Builds the tree on `window` and takes the wallpaper out of `inputs`; returns the widgets the model changes.

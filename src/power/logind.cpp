@@ -265,4 +265,29 @@ void ask_offered_actions(LogindClient& client, const std::vector<PowerAction>& c
     }
 }
 
+void keep_asking_offered_actions(const std::shared_ptr<LogindClient>& client,
+                                 const std::vector<PowerAction>& configured, AskAgain again,
+                                 std::function<void(std::vector<PowerAction>)> done,
+                                 std::function<void(PowerAction, const PowerFailure&)> on_failure) {
+    auto unanswered = std::make_shared<bool>(false);
+    const auto note_failure = [unanswered, on_failure](PowerAction action, const PowerFailure& failure) {
+        if (failure.kind != PowerErrorKind::Refused) *unanswered = true;
+        if (on_failure) on_failure(action, failure);
+    };
+    const std::weak_ptr<LogindClient> weak_client = client;
+    auto round_done = [weak_client, configured, again, done, on_failure, unanswered](std::vector<PowerAction> offered) {
+        done(std::move(offered));
+        if (!*unanswered || again.rounds <= 0) return;
+        Glib::signal_timeout().connect_once(
+            [weak_client, configured, again, done, on_failure] {
+                const auto alive = weak_client.lock();
+                if (!alive) return;
+                keep_asking_offered_actions(alive, configured, AskAgain{again.first * 2, again.rounds - 1}, done,
+                                            on_failure);
+            },
+            static_cast<unsigned>(again.first.count()));
+    };
+    ask_offered_actions(*client, configured, std::move(round_done), note_failure);
+}
+
 }  // namespace glimgate::power

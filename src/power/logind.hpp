@@ -47,4 +47,19 @@ void ask_offered_actions(LogindClient& client, const std::vector<PowerAction>& c
                          std::function<void(std::vector<PowerAction>)> done,
                          std::function<void(PowerAction, const PowerFailure&)> on_failure = {});
 
+// Asking again about the actions whose question failed (no system bus yet, logind not yet
+// running or not answering in time): after `first`, doubling, at most `rounds` more times.
+// A refusal is an answer and is not asked again.
+struct AskAgain {
+    std::chrono::milliseconds first{2000};
+    int rounds = 5;
+};
+
+// ask_offered_actions, then again while a question failed; done gets what each round offers.
+// Ends with the client.
+void keep_asking_offered_actions(const std::shared_ptr<LogindClient>& client,
+                                 const std::vector<PowerAction>& configured, AskAgain again,
+                                 std::function<void(std::vector<PowerAction>)> done,
+                                 std::function<void(PowerAction, const PowerFailure&)> on_failure = {});
+
 }  // namespace glimgate::power

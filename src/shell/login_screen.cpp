@@ -63,11 +63,13 @@ Preselection preselect(const LoginInputs& inputs, const std::optional<state::Rem
 
 }  // namespace
 
-void use_logind(LoginServices& services, std::chrono::milliseconds time_limit) {
+void use_logind(LoginServices& services, std::chrono::milliseconds time_limit, power::AskAgain ask_again) {
     const auto client = std::make_shared<power::LogindClient>(time_limit);
-    services.ask_power = [client](const std::vector<config::PowerAction>& actions, component::Sender<AppMsg> app) {
-        power::ask_offered_actions(
-            *client, actions, [app](std::vector<config::PowerAction> offered) { app.send(msg::PowerOffered{offered}); },
+    services.ask_power = [client, ask_again](const std::vector<config::PowerAction>& actions,
+                                             component::Sender<AppMsg> app) {
+        power::keep_asking_offered_actions(
+            client, actions, ask_again,
+            [app](std::vector<config::PowerAction> offered) { app.send(msg::PowerOffered{offered}); },
             [](config::PowerAction action, const power::PowerFailure& failure) {
                 spdlog::warn("{}", power::failure_text(action, failure));
             });
@@ -124,7 +126,10 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
             "configured background unblurred");
     }
     auto remembered = load_remembered(config.remember);
-    const Preselection preselection = preselect(inputs, remembered);
+    Preselection preselection = preselect(inputs, remembered);
+    // A typed name must not reveal what that account ran, nor that it ever logged in here.
+    preselection.last_used_first = remembered && inputs.users.empty() && !inputs.sessions.empty();
+    const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
 
     window.fullscreen();
     const PendingWallpaper wallpaper = inputs.wallpaper;  // shared with the other monitors' backdrops
@@ -154,6 +159,8 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.date_format = config.clock.date_format;
     settings.selected_user = preselection.user;
     settings.selected_session = preselection.session;
+    settings.default_session = default_session;
+    settings.last_used_first = preselection.last_used_first;
     if (config.caps_lock.warning) {
         settings.caps_lock_watch = std::make_unique<CapsLockWatch>(
             window.get_display(), [self](bool on) { self.send(msg::CapsLockChanged{on}); });

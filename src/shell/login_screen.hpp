@@ -7,6 +7,7 @@
 #include "login/app.hpp"
 #include "login/view.hpp"
 #include "power/confirmation.hpp"
+#include "power/logind.hpp"
 #include "runtime/queue.hpp"
 
 #include <gtkmm/window.h>
@@ -38,8 +39,9 @@ struct LoginServices {
     power::Confirmation::Limits power_confirmation;
 };
 
-// Power actions through logind on the system bus, each call bounded by time_limit.
-void use_logind(LoginServices& services, std::chrono::milliseconds time_limit);
+// Power actions through logind on the system bus, each call bounded by time_limit; a question
+// that went unanswered is asked again.
+void use_logind(LoginServices& services, std::chrono::milliseconds time_limit, power::AskAgain ask_again = {});
 
 LoginServices shipped_services();
 

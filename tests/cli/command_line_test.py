@@ -107,7 +107,19 @@ class Check(unittest.TestCase):
             ("state file for a folder",
              good + f'[remember]\nenabled = true\ndirectory = "{self.root}/wayland/desk.desktop"\n', [],
              "not a folder"),
+            ("unknown colour", good, [("home/glimgate/style.css", "@define-color mine #123;\nwindow {\n  color: @mine;\n"
+                                                                  "  background: @accnet;\n}\n")],
+             "CSS line 4: no colour is named @accnet"),
+            ("state folder of another account",
+             good + f'[remember]\nenabled = true\ndirectory = "{self.root}/foreign"\n', [],
+             "not by " if os.geteuid() == 0 else "Permission denied"),
         ]
+        # As root: a folder of another account; otherwise a folder of its own it may not write to.
+        os.makedirs(os.path.join(self.root, "foreign"))
+        if os.geteuid() == 0:
+            os.chown(os.path.join(self.root, "foreign"), 65534, 65534)
+        else:
+            os.chmod(os.path.join(self.root, "foreign"), 0o500)
         if os.geteuid() != 0:
             cases.append(("unreadable", good, [], "cannot be read"))
         for number, (what, text, files, expected) in enumerate(cases):
@@ -143,11 +155,19 @@ class Check(unittest.TestCase):
             self.assertEqual(result.returncode, 1, result.stdout)
             self.assertIn('problem: monitors.card_output = "NOWHERE-9" matches no connected output', result.stdout)
 
-    def test_example_configuration_has_only_known_keys(self):
+    def test_example_configuration_passes_unchanged(self):
         result = self.check(EXAMPLE_CONFIG)
-        self.assertNotIn("unknown", result.stdout)
-        self.assertNotIn("failed", result.stdout)
         self.assertIn("configuration: " + EXAMPLE_CONFIG, result.stdout)
+        # It writes out the built-in default session, which most machines lack: a note, no problem.
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertTrue(result.stdout.endswith("no problems found\n"), result.stdout)
+
+    def test_state_folder_of_its_own_passes(self):
+        state = os.path.join(self.root, "state")
+        os.makedirs(state, mode=0o700)
+        path = self.write("remember.toml", GOOD.format(root=self.root) + f'[remember]\nenabled = true\ndirectory = "{state}"\n')
+        result = self.check(path)
+        self.assertEqual(result.returncode, 0, result.stdout)
 
 
 if __name__ == "__main__":

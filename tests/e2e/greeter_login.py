@@ -119,6 +119,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
         greeter = Greeter(workspace, runtime, log)
         wrong = "wrong-" + harness.random_password()
         with harness.GreetdRun(workspace, greeter_script) as greetd:
+            started_ticks = greetd.started_ticks
             try:
                 if mode == "user-name":
                     greeter.wait_for("first frame painted")
@@ -167,16 +168,28 @@ def run(glimgate_binary, mode, keep_dir, installed):
                     print("--- sway (tail) ---\n" + "".join(open(sway_log, errors="replace").readlines()[-20:]))
                 return False
 
+        # greetd stopped what it still ran; anything of the greeter's account now escaped it.
+        left = harness.processes_of(GREETER, started_ticks)
+        harness.stop_processes(left)
         exit_status = open(status).read().strip()
         session_lines = open(marker).read().splitlines()
         greeter_log = greeter.text()
         print(f"{mode}: glimgate exited with {exit_status}; session ran as {session_lines}")
+        frame = harness.FIRST_FRAME.search(greeter_log)
+        frame_ms = float(frame.group(1)) if frame else None
+        xwayland = "with" if shutil.which("Xwayland") else "without"
+        home = "writable" if harness.home_writable_by(GREETER) else "not writable"
+        print(f"{mode}: first frame {frame_ms} ms after start (sway {xwayland} Xwayland, {GREETER}'s home {home}); "
+              f"left running as {GREETER} afterwards: {left or 'nothing'}")
         kind = "x11" if mode == "x11" else "wayland"
         checks = [
             (exit_status == "0", f"glimgate exit status {exit_status}"),
             (session_lines == [account.name, kind, "e2e-desktop", "e2e-desktop"], f"session saw {session_lines}"),
             (os.path.exists(record) == (mode == "x11"), "the X11 starter ran for a Wayland session" if mode != "x11" else "the X11 starter did not run"),
             (wrong not in greeter_log and account.password not in greeter_log, "a password appears in the log"),
+            (frame_ms is not None and frame_ms < harness.FIRST_FRAME_BOUND_MS,
+             f"first frame {frame_ms} ms after start: the greeter waited for something"),
+            (not left, f"left running as {GREETER} after the greeter exited: {left}"),
         ]
         if mode == "x11" and os.path.exists(record):
             arguments, environment = open(record).read().split("--\n", 1)

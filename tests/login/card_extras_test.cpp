@@ -4,6 +4,7 @@
 #include "login_screen_fixture.hpp"
 #include "state/choices_file.hpp"
 
+#include <gtkmm/stringlist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,32 +256,80 @@ TEST_F(Remembering, TheNextRunPreselectsTheLastAccountAndItsSession) {
     send(msg::AutoStart{});
     EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"bob"}}));
 
-    // Alice has no session of her own yet: the default stays; Bob's comes back with him.
+    // Alice has no session of her own yet: she gets the configured default, not Bob's; Bob's comes
+    // back with him.
     send(msg::UserSelected{0});
-    EXPECT_EQ(app->selected_session(), 1u);
-    send(msg::SessionSelected{0});
+    EXPECT_EQ(app->selected_session(), 0u);
+    EXPECT_EQ(app->widgets().session_drop_down->get_selected(), 0u);
     send(msg::UserSelected{1});
     EXPECT_EQ(app->selected_session(), 1u);
     EXPECT_EQ(app->widgets().session_drop_down->get_selected(), 1u);
 }
 
-// Without an account list the name comes last: a session picked before it was picked for that name.
-TEST_F(Remembering, ASessionPickedBeforeTheNameIsTypedIsKept) {
-    { std::ofstream(dir / state::choices_file_name) << "glimgate remembered choices 1\nsession\tbob\tweston\n"; }
-    start_with({}, two_sessions, [&](LoginInputs& inputs, LoginServices&) {
-        inputs.config.remember.enabled = true;
-        inputs.config.remember.directory = dir.string();
-    });
-    for (const bool picked : {false, true}) {
-        SCOPED_TRACE(picked ? "picked by hand first" : "nothing picked");
-        if (picked) {
-            send(msg::Cancel{});
-            send(msg::SessionSelected{0});
-        }
-        entry().set_text("bob");
-        send(msg::Submit{});
-        EXPECT_EQ(app->selected_session(), picked ? 0u : 1u);
+// With a typed name, anyone at the screen could type names and watch the session list: it shows
+// "Last used" and nothing about the account until greetd has accepted it.
+TEST_F(Remembering, ATypedNameRevealsNothingAndResolvesOnlyWhenTheSessionStarts) {
+    const std::vector<std::string> sway{"sway"};
+    const std::vector<std::string> weston{"weston", "--shell=kiosk"};
+    const struct {
+        const char* name;
+        const char* typed;
+        std::optional<guint> picked;  // drop-down position picked before typing the name
+        std::vector<std::string> started;
+    } cases[] = {
+        {"remembered session", "bob", std::nullopt, sway},
+        {"no remembered session: the configured default", "carol", std::nullopt, weston},
+        {"remembered session no longer installed: the default", "dave", std::nullopt, weston},
+        {"picked by hand", "bob", 2, weston},
+        {"picked by hand, then last used again", "bob", 0, sway},
+    };
+    {
+        std::ofstream(dir / state::choices_file_name)
+            << "glimgate remembered choices 1\nuser\tbob\nsession\tbob\tsway\nsession\tdave\tgone\n";
     }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        worker.reset();
+        start_with({}, two_sessions, [&](LoginInputs& inputs, LoginServices&) {
+            inputs.config.remember.enabled = true;
+            inputs.config.remember.directory = dir.string();
+            inputs.config.sessions.default_id = "weston";
+        });
+        auto& drop_down = *app->widgets().session_drop_down;
+        const auto names = std::dynamic_pointer_cast<Gtk::StringList>(drop_down.get_model());
+        ASSERT_TRUE(names);
+        ASSERT_EQ(names->get_n_items(), 3u);
+        EXPECT_EQ(names->get_string(0), last_used_text);
+        EXPECT_EQ(drop_down.get_selected(), 0u);
+        if (c.picked) {
+            send(msg::SessionSelected{2});
+            send(msg::SessionSelected{*c.picked});
+        }
+        const guint shown_before = drop_down.get_selected();
+        entry().set_text(c.typed);
+        send(msg::Submit{});
+        EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{c.typed}}));
+        prompt(AuthPrompt::Kind::Secret, "Password:");
+        entry().set_text("hunter2");
+        send(msg::Submit{});
+        EXPECT_EQ(drop_down.get_selected(), shown_before) << "the list changed before the account logged in";
+        requests();
+        send(msg::Outcome{AuthSuccess{}});
+        const auto sent = requests();
+        ASSERT_EQ(sent.size(), 1u);
+        const auto* start = std::get_if<req::StartSession>(&sent[0]);
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->cmd, c.started);
+    }
+}
+
+TEST_F(Remembering, WithoutRememberingATypedNameGetsThePlainSessionList) {
+    start_with({}, two_sessions, [&](LoginInputs&, LoginServices&) {});
+    const auto names = std::dynamic_pointer_cast<Gtk::StringList>(app->widgets().session_drop_down->get_model());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->get_n_items(), 2u);
+    EXPECT_EQ(names->get_string(0), "Sway");
 }
 
 TEST_F(Remembering, NothingIsReadOrWrittenUnlessEnabled) {

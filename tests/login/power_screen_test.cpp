@@ -32,7 +32,8 @@ protected:
         window.reset();
     }
 
-    void start(std::vector<PowerAction> actions, std::chrono::milliseconds time_limit = 5s) {
+    void start(std::vector<PowerAction> actions, std::chrono::milliseconds time_limit = 5s,
+               power::AskAgain ask_again = {}) {
         LoginInputs inputs;
         inputs.config.power.actions = std::move(actions);
         inputs.sessions = {discovery::Session{"sway", "Sway", {"sway"}, discovery::SessionKind::Wayland, {}}};
@@ -43,7 +44,7 @@ protected:
         };
         // Presses count however quickly a test makes them.
         services.power_confirmation = {60s, 0ms};
-        use_logind(services, time_limit);
+        use_logind(services, time_limit, ask_again);
         window = std::make_unique<Gtk::Window>();
         app = build_login_screen(*window, mailbox.sender(), std::move(inputs), std::move(services));
         window->present();
@@ -239,4 +240,28 @@ TEST_F(PowerScreen, TheScreenNeverWaitsForLogindToAnswer) {
     EXPECT_FALSE(app->widgets().power.row->get_visible());
     ASSERT_TRUE(run_until([&] { return handled(msg::PowerOffered::name) == 1; }));
     EXPECT_EQ(shown(), std::vector{PowerAction::Suspend});
+}
+
+TEST_F(PowerScreen, ButtonsAppearWhenLogindAnswersLate) {
+    mock_->signal(SIGSTOP);
+    start({PowerAction::Suspend}, 300ms, {200ms, 3});
+    const bool first_round_failed = run_until([&] { return handled(msg::PowerOffered::name) == 1; });
+    const bool shown_without_answer = !shown().empty();
+    mock_->signal(SIGCONT);
+    EXPECT_TRUE(first_round_failed);
+    EXPECT_FALSE(shown_without_answer);
+    ASSERT_TRUE(run_until([&] { return !shown().empty(); }));
+    EXPECT_EQ(shown(), std::vector{PowerAction::Suspend});
+}
+
+TEST_F(PowerScreen, AskingAgainEndsAfterItsRounds) {
+    stop_mock();  // nobody owns logind's name: every question fails at once
+    start({PowerAction::Reboot}, 1s, {10ms, 2});
+    ASSERT_TRUE(run_until([&] { return handled(msg::PowerOffered::name) == 3; }));
+    // One more round would have come 40 ms after the last.
+    auto idle = Glib::signal_timeout().connect([] { return true; }, 20);
+    run_until([&] { return handled(msg::PowerOffered::name) > 3; }, 300);
+    idle.disconnect();
+    EXPECT_EQ(handled(msg::PowerOffered::name), 3);
+    EXPECT_TRUE(shown().empty());
 }

@@ -1,5 +1,7 @@
 #include "scenery/clock.hpp"
 
+#include <textutil/text.hpp>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -42,6 +44,20 @@ TEST_F(Clock, NulShowsAsNothingAndKeepsWhatFollows) {
     EXPECT_EQ(format_local_time("at \0\0%H"sv, monday_morning), "at 09");
     EXPECT_EQ(format_local_time("%H:%M\0"sv, monday_morning), "09:05");
     EXPECT_EQ(format_local_time("\0"sv, monday_morning), "");
+}
+
+TEST_F(Clock, TextStaysWithinItsBoundWhateverThePatternHolds) {
+    std::string wide_pieces = "%20000H";
+    for (int piece = 1; piece < 5; ++piece) wide_pieces += std::string(1, '\0') + "%20000H";
+    const std::string long_literal(glimgate::max_clock_text_bytes, 'x');
+    std::string accents;
+    while (accents.size() <= glimgate::max_clock_text_bytes) accents += "\u00E9";
+    for (const std::string& pattern : {wide_pieces, long_literal + "%H", accents}) {
+        const std::string shown = format_local_time(pattern, monday_morning);
+        EXPECT_LE(shown.size(), glimgate::max_clock_text_bytes);
+        EXPECT_GT(shown.size(), glimgate::max_clock_text_bytes / 2);  // cut, not thrown away
+        EXPECT_TRUE(textutil::is_valid_utf8(shown));
+    }
 }
 
 TEST_F(Clock, NamesStayEnglishInAnotherLocale) {

@@ -25,7 +25,7 @@ std::string sanitize_output_name(std::string_view output_name) {
 
 std::optional<Palette> palette_from_output_json(std::string_view text) {
     using nlohmann::json;
-    if (detail::starts_with_byte_order_mark(text)) return std::nullopt;
+    if (detail::has_bytes_the_reader_hides(text)) return std::nullopt;
     // The document object below is copied and written out again recursively.
     if (!detail::nesting_within_limit(text)) return std::nullopt;
     const json document = json::parse(text.begin(), text.end(), nullptr, false, false);

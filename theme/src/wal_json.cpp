@@ -132,10 +132,12 @@ bool nesting_within_limit(std::string_view text) {
     }
 }
 
-bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+bool has_bytes_the_reader_hides(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos;
+}
 
 std::optional<ColorMap> parse_wal_colors(std::string_view text) {
-    if (starts_with_byte_order_mark(text)) return std::nullopt;
+    if (has_bytes_the_reader_hides(text)) return std::nullopt;
     WalColorsReader reader;
     try {
         if (!json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true, false)) {

@@ -24,8 +24,10 @@ inline constexpr int max_palette_nesting = 16;
 // False when the text is not JSON or nests arrays and objects beyond max_palette_nesting.
 bool nesting_within_limit(std::string_view text);
 
-// The JSON reader skips a byte order mark, but only white space may surround a document.
-bool starts_with_byte_order_mark(std::string_view text);
+// Bytes the JSON reader would not judge: it skips a byte order mark, and takes a NUL byte for the
+// end of its input, so "{...}\0junk" would pass. Only white space may surround a document, and
+// JSON allows no raw NUL anywhere.
+bool has_bytes_the_reader_hides(std::string_view text);
 
 Palette palette_from_color_map(const ColorMap& colors);
 

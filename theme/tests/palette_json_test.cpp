@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"top-level number", "1", std::nullopt}, DocumentCase{"top-level null", "null", std::nullopt},
         DocumentCase{"empty text", "", std::nullopt}, DocumentCase{"white space only", " \n\t", std::nullopt},
         DocumentCase{"byte order mark", "\xEF\xBB\xBF{}", std::nullopt},
+        DocumentCase{"NUL byte and junk after the document", std::string("{\"colors\": {}}\0junk", 19), std::nullopt},
+        DocumentCase{"NUL byte after the document", std::string("{}\0", 3), std::nullopt},
         DocumentCase{"form feed is no JSON white space", "{}\f", std::nullopt},
         DocumentCase{"comment", "{} // note", std::nullopt},
         DocumentCase{"truncated", R"({"colors": {"color1": "#fff")", std::nullopt},
@@ -136,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"text after the document", R"({"color1": "#f00"} x)", std::nullopt},
         DocumentCase{"white space around", "\n {\"color1\": \"#f00\"} \r\n", with_red("#f00")},
         DocumentCase{"byte order mark", "\xEF\xBB\xBF{\"color1\": \"#f00\"}", std::nullopt},
+        DocumentCase{"NUL byte and junk after the document", std::string("{\"color1\": \"#f00\"}\0junk", 23),
+                     std::nullopt},
         DocumentCase{"top-level string", R"("#fff")", std::nullopt}, DocumentCase{"empty text", "", std::nullopt}));
 
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }

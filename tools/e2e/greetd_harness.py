@@ -8,6 +8,7 @@ Pieces, each usable alone:
 - GreetdRun: writes a greetd configuration for a free virtual terminal, starts greetd
   as root, remembers its pid and stops it (and what it started) by pid, never by name.
 - wait_for_file(): polls for a result file with a time limit.
+- processes_of(): the processes an account runs that started after a given moment.
 
 Tests exit with SKIPPED (77) when skip_reason() returns a reason, after printing it.
 """
@@ -17,6 +18,7 @@ import fcntl
 import grp
 import os
 import pwd
+import re
 import secrets
 import shutil
 import signal
@@ -32,6 +34,13 @@ GREETER_USER = "_greetd"
 _VT_OPENQRY = 0x5600
 _VT_ACTIVATE = 0x5606
 _VT_WAITACTIVE = 0x5607
+
+
+FIRST_FRAME = re.compile(r"first frame painted ([0-9.]+) ms after start")
+# With Xwayland installed the compositor names an X display, and one attempt of GLib to start a
+# session bus through it stalls the greeter for about 3 s. A start within this bound made none: it
+# tells the two apart, it measures no speed.
+FIRST_FRAME_BOUND_MS = 2500.0
 
 
 def skip_reason():
@@ -198,6 +207,46 @@ def _children_of(pid):
     return found
 
 
+def _start_ticks(pid):
+    with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[19])
+
+
+def processes_of(user, since_ticks):
+    """The live processes of account `user` started at or after `since_ticks` (clock ticks since
+    boot, as in /proc/PID/stat), as "pid name" texts: what a run left behind."""
+    uid = pwd.getpwnam(user).pw_uid
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.stat(f"/proc/{entry}").st_uid != uid or _start_ticks(entry) < since_ticks:
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            found.append(f"{entry} {command}")
+        except (OSError, IndexError, ValueError):
+            continue
+    return found
+
+
+def stop_processes(listed):
+    """Ends what processes_of() listed, by pid and only while each pid is still that process."""
+    pids = []
+    for text in listed:
+        pid = int(text.split()[0])
+        with contextlib.suppress(OSError, IndexError, ValueError):
+            pids.append((pid, str(_start_ticks(pid))))
+    _signal_and_wait(pids, 1.0)
+
+
+def home_writable_by(user):
+    """Whether `user` may write to its own home folder."""
+    home = pwd.getpwnam(user).pw_dir
+    return subprocess.run(["runuser", "-u", user, "--", "test", "-w", home], check=False).returncode == 0
+
+
 def _same_process(pid, started):
     try:
         with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
@@ -237,6 +286,7 @@ class GreetdRun:
         self.config_path = workspace.join("greetd.toml")
         self._previous_vt = None
         self._log = None
+        self.started_ticks = None  # greetd's start, in clock ticks since boot
 
     def __enter__(self):
         self.start()
@@ -262,6 +312,8 @@ class GreetdRun:
         self._log = open(self.log_path, "wb")
         self.process = subprocess.Popen([GREETD, "--config", self.config_path], stdin=subprocess.DEVNULL,
                                         stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
+        with contextlib.suppress(OSError, IndexError, ValueError):
+            self.started_ticks = _start_ticks(self.process.pid)
 
     def running(self):
         return self.process is not None and self.process.poll() is None
