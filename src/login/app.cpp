@@ -121,7 +121,9 @@ void App::apply_state() {
 
     const auto effects = std::exchange(effects_, Effects{});
     if (effects.clear_entry) entry_.clear();
-    if (effects.focus_entry && widgets_.entry->get_sensitive()) widgets_.entry->grab_focus();
+    // Without selecting: keys typed ahead would be replaced by the next one.
+    if (effects.focus_entry && widgets_.entry->get_sensitive())
+        gtk_entry_grab_focus_without_selecting(widgets_.entry->gobj());
     if (effects.shake) shake(*widgets_.card);
 }
 
