@@ -2,8 +2,6 @@
 
 #include "greetd/frame.hpp"
 
-#include <string.h>  // NOLINT(modernize-deprecated-headers): explicit_bzero is a glibc function, declared only here
-
 namespace glimgate::greetd {
 
 namespace {
@@ -22,9 +20,6 @@ asio::awaitable<std::variant<Response, GreetdClientError>> round_trip(GreetdConn
 
 asio::awaitable<ClientResult<Reply>> exchange(GreetdConnection& connection, Request request) {
     auto outcome = co_await round_trip(connection, request);
-    if (auto* answer = std::get_if<request::PostAuthMessageResponse>(&request); answer && answer->response) {
-        explicit_bzero(answer->response->data(), answer->response->size());
-    }
     if (auto* failure = std::get_if<GreetdClientError>(&outcome)) co_return std::move(*failure);
     auto& response = std::get<Response>(outcome);
     if (auto* success = std::get_if<reply::Success>(&response)) co_return *success;
@@ -38,7 +33,7 @@ asio::awaitable<ClientResult<Reply>> create_session(GreetdConnection& connection
 }
 
 asio::awaitable<ClientResult<Reply>> post_auth_message_response(GreetdConnection& connection,
-                                                                std::optional<std::string> response) {
+                                                                std::optional<SecretText> response) {
     Request request = request::PostAuthMessageResponse{std::move(response)};
     co_return co_await exchange(connection, std::move(request));
 }

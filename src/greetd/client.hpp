@@ -36,7 +36,7 @@ inline constexpr std::string_view unexpected_auth_message_after_start =
 asio::awaitable<ClientResult<Reply>> exchange(GreetdConnection& connection, Request request);
 asio::awaitable<ClientResult<Reply>> create_session(GreetdConnection& connection, std::string_view username);
 asio::awaitable<ClientResult<Reply>> post_auth_message_response(GreetdConnection& connection,
-                                                                std::optional<std::string> response);
+                                                                std::optional<SecretText> response);
 asio::awaitable<ClientResult<Started>> start_session(GreetdConnection& connection, std::vector<std::string> cmd,
                                                      std::vector<std::string> env);
 

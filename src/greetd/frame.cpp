@@ -8,7 +8,6 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
-#include <string.h>  // NOLINT(modernize-deprecated-headers): explicit_bzero is a glibc function, declared only here
 
 #include <array>
 #include <cstring>
@@ -69,25 +68,12 @@ asio::awaitable<void> read_exactly(UnixSocket& socket, char* data, std::size_t s
     }
 }
 
-// The payload may hold an answer typed into a secret prompt; it does not outlive the write.
-class WipedOnExit {
-public:
-    explicit WipedOnExit(std::string& text) : text_(text) {}
-    WipedOnExit(const WipedOnExit&) = delete;
-    WipedOnExit& operator=(const WipedOnExit&) = delete;
-    ~WipedOnExit() { explicit_bzero(text_.data(), text_.size()); }
-
-private:
-    std::string& text_;
-};
-
 }  // namespace
 
 asio::awaitable<std::optional<CodecError>> write_request(UnixSocket& socket, const Request& request) {
     auto encoded = encode_request(request);
     if (auto* failure = std::get_if<CodecError>(&encoded)) co_return *failure;
-    auto& payload = std::get<std::string>(encoded);
-    const WipedOnExit wipe(payload);
+    const auto& payload = std::get<SecretText>(encoded);
     if (payload.size() > UINT32_MAX) co_return codec_error::Serialization{"request does not fit a frame"};
 
     const auto length = static_cast<std::uint32_t>(payload.size());
@@ -95,7 +81,7 @@ asio::awaitable<std::optional<CodecError>> write_request(UnixSocket& socket, con
     std::memcpy(header.data(), &length, header.size());  // native byte order
     auto header_failure = co_await write_all(socket, header.data(), header.size());
     if (header_failure) co_return header_failure;
-    co_return co_await write_all(socket, payload.data(), payload.size());
+    co_return co_await write_all(socket, payload.view().data(), payload.size());
 }
 
 asio::awaitable<std::variant<Response, CodecError>> read_response(UnixSocket& socket) {

@@ -1,6 +1,8 @@
 #pragma once
 // greetd's request and response values, as they travel over its socket.
 
+#include "greetd/secret_text.hpp"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,7 +19,7 @@ struct CreateSession {
     bool operator==(const CreateSession&) const = default;
 };
 struct PostAuthMessageResponse {
-    std::optional<std::string> response;
+    std::optional<SecretText> response;
     bool operator==(const PostAuthMessageResponse&) const = default;
 };
 struct StartSession {

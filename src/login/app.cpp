@@ -111,13 +111,19 @@ void App::apply_state() {
             gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
         if (status.error) label.add_css_class("error");
         else label.remove_css_class("error");
+        entry_.announce(status.text);
         shown_status_ = std::move(status);
     }
 
     const auto* busy = std::get_if<phase::Busy>(&state_.phase);
     const bool working = (busy && !busy->held_back) || std::holds_alternative<phase::Starting>(state_.phase);
-    if (working) widgets_.spinner->add_css_class("spinning");
-    else widgets_.spinner->remove_css_class("spinning");
+    if (working != widgets_.spinner->has_css_class("spinning")) {
+        if (working) widgets_.spinner->add_css_class("spinning");
+        else widgets_.spinner->remove_css_class("spinning");
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.spinner->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, !working,
+                                    -1);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.card->gobj()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);
+    }
 
     const auto effects = std::exchange(effects_, Effects{});
     if (effects.clear_entry) entry_.clear();
@@ -157,7 +163,11 @@ void App::apply_entry() {
         case Kind::Question:
             entry_.ask(textutil::displayable(look.question, max_prompt_characters, false), look.visible);
             break;
-        case Kind::Locked: entry_.lock(); break;
+        case Kind::Locked:
+            entry_.lock();
+            // Said once as the wait begins; whatever greetd answers replaces it.
+            entry_.announce(checking_text);
+            break;
         case Kind::Closed: entry_.close(); break;
     }
     shown_entry_ = look;
@@ -183,7 +193,7 @@ void App::handle(const msg::Submit&) {
         return;
     }
     if (auto* prompting = std::get_if<phase::Prompting>(&state_.phase)) {
-        answer(prompting->attempt, widgets_.entry->get_text());
+        answer(prompting->attempt, entry_.take_answer());
         return;
     }
     if (!waiting_for_person()) return;
@@ -210,7 +220,7 @@ void App::handle(const msg::Edited&) {
     begin_attempt(Origin::Person, true);
 }
 
-void App::answer(AttemptId attempt, std::string text) {
+void App::answer(AttemptId attempt, greetd::SecretText text) {
     state_.phase = phase::Busy{.attempt = attempt, .answer_sent = true};
     request(attempt, greetd::request::PostAuthMessageResponse{std::move(text)});
 }
@@ -239,7 +249,7 @@ void App::on_prompt(AttemptId attempt, const AuthPrompt& prompt) {
             const auto* busy = std::get_if<phase::Busy>(&state_.phase);
             const bool visible = prompt.kind == AuthPrompt::Kind::Visible;
             if (!visible && busy && busy->open_for_answer && busy->answer_typed_ahead) {
-                answer(attempt, widgets_.entry->get_text());
+                answer(attempt, entry_.take_answer());
                 return;
             }
             state_.phase = phase::Prompting{attempt, prompt.text, visible};

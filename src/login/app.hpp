@@ -31,6 +31,8 @@
 namespace glimgate {
 
 inline constexpr const char* no_session_text = "No session found: cannot log in";
+// What the busy indicator is called while greetd works.
+inline constexpr const char* checking_text = "Checking\u2026";
 // First in the session list when a typed account's session is remembered: which session that is
 // shows only once the account has logged in.
 inline constexpr const char* last_used_text = "Last used";
@@ -142,7 +144,7 @@ private:
     void on_prompt(AttemptId attempt, const AuthPrompt& prompt);
     void on_success(AttemptId attempt);
     void on_failure(const msg::Error& error);
-    void answer(AttemptId attempt, std::string text);
+    void answer(AttemptId attempt, greetd::SecretText text);
     enum class Origin { Person, Screen };
     void begin_attempt(Origin origin, bool open_for_answer);
     void end_attempt();

@@ -8,9 +8,10 @@
 namespace glimgate {
 
 LoginEntry::LoginEntry(Gtk::Entry& entry, bool caps_lock_warning, bool caps_lock_on)
-    : entry_(entry), warning_{caps_lock_warning, !entry.get_visibility(), caps_lock_on} {
+    : entry_(entry), secret_(entry), warning_{caps_lock_warning, !entry.get_visibility(), caps_lock_on} {
     entry_.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
     entry_.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
+    secret_.set_active(!entry.get_visibility());
     sync_caps_lock_warning();
 }
 
@@ -44,8 +45,15 @@ void LoginEntry::ask(const Glib::ustring& question, bool visible) {
     entry_.set_sensitive(true);
 }
 
+greetd::SecretText LoginEntry::take_answer() {
+    if (secret_.active()) return secret_.take();
+    return greetd::SecretText(gtk_editable_get_text(GTK_EDITABLE(entry_.gobj())));
+}
+
 void LoginEntry::lock() {
-    entry_.set_text("");
+    // A fresh buffer: clearing the old one would leave its bytes where they were.
+    if (entry_.get_text_length() > 0) replace_buffer(secret_.active());
+    secret_.forget();
     entry_.set_sensitive(false);
 }
 
@@ -64,6 +72,27 @@ void LoginEntry::sync_caps_lock_warning() {
     warning_shown_ = shown;
     spdlog::debug("caps lock warning {}", shown ? "shown" : "hidden");
     show_caps_lock_warning(entry_, shown);
+    hide_icon_images();
+    sync_description();
+}
+
+void LoginEntry::announce(const std::string& text) {
+    // The same text again is news again (a second "Login incorrect"): it must change to be spoken.
+    if (!text.empty() && text == announced_) {
+        announced_.clear();
+        sync_description();
+    }
+    announced_ = text;
+    sync_description();
+}
+
+void LoginEntry::sync_description() {
+    std::string description = announced_;
+    if (warning_shown_)
+        description += description.empty() ? caps_lock_warning_text : std::string(". ") + caps_lock_warning_text;
+    auto* accessible = GTK_ACCESSIBLE(entry_.gobj());
+    if (description.empty()) gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+    else gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
 }
 
 void LoginEntry::set_question(const Glib::ustring& question) {
@@ -75,7 +104,12 @@ void LoginEntry::set_question(const Glib::ustring& question) {
 
 void LoginEntry::set_icon(const char* icon_name) {
     entry_.set_icon_from_icon_name(icon_name, Gtk::Entry::IconPosition::PRIMARY);
-    // The icon only decorates the entry; unnamed, a screen reader announces its type name.
+    hide_icon_images();
+}
+
+// The icons only decorate the entry (the Caps Lock warning is in its description); unnamed, a
+// screen reader announces their type name.
+void LoginEntry::hide_icon_images() {
     for (auto* child = entry_.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
         if (GTK_IS_IMAGE(child->gobj())) {
             gtk_accessible_update_state(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
@@ -83,15 +117,22 @@ void LoginEntry::set_icon(const char* icon_name) {
     }
 }
 
-// A masked answer lives in GTK's password buffer: locked memory, wiped when freed.
+// What is typed while masked is kept out of GTK (secret_input.hpp); GTK's password buffer holds only
+// its stand-ins.
 void LoginEntry::mask(bool masked) {
     entry_.set_visibility(!masked);
     warning_.masked_prompt = masked;
     sync_caps_lock_warning();
     const bool holds_secret = GTK_IS_PASSWORD_ENTRY_BUFFER(entry_.get_buffer()->gobj());
-    if (masked == holds_secret) return;
+    if (masked != holds_secret) replace_buffer(masked);
+    secret_.set_active(masked);
+}
+
+void LoginEntry::replace_buffer(bool masked) {
     if (masked) entry_.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
     else entry_.set_buffer(Gtk::EntryBuffer::create());
+    // The new buffer starts empty without telling the entry's editing signals.
+    secret_.forget();
 }
 
 }  // namespace glimgate

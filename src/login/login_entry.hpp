@@ -2,9 +2,13 @@
 // The login entry's states: its question, icon, masking and whether it takes input. Nothing
 // else changes these, so each state is written once.
 
+#include "greetd/secret_text.hpp"
 #include "login/caps_lock_state.hpp"
+#include "login/secret_input.hpp"
 
 #include <gtkmm/entry.h>
+
+#include <string>
 
 namespace glimgate {
 
@@ -20,12 +24,17 @@ public:
     void await_password(bool open);
     // greetd's own question, masked unless its answer may be shown.
     void ask(const Glib::ustring& question, bool visible);
-    // The answer is on its way: the text goes, the entry takes nothing until the next question.
+    // The answer as typed; a masked one never passed through GTK's text.
+    greetd::SecretText take_answer();
+    // The answer is on its way: the text goes with its buffer, the entry takes nothing until the next question.
     void lock();
     // The session starts: the entry takes nothing more.
     void close();
     void clear();
     void caps_lock_changed(bool on);
+    // Has a screen reader speak the text now: it reads out a change of the focused entry's
+    // description, and the person's attention is on the entry. Empty: nothing more to say.
+    void announce(const std::string& text);
     bool caps_lock_warning_shown() const { return warning_shown_; }
 
     Gtk::Entry& widget() const { return entry_; }
@@ -34,11 +43,16 @@ private:
     void set_question(const Glib::ustring& question);
     void set_icon(const char* icon_name);
     void mask(bool masked);
+    void replace_buffer(bool masked);
     void sync_caps_lock_warning();
+    void sync_description();
+    void hide_icon_images();
 
     Gtk::Entry& entry_;
+    SecretInput secret_;
     CapsLockWarning warning_;
     bool warning_shown_ = false;
+    std::string announced_;
 };
 
 }  // namespace glimgate

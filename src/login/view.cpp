@@ -11,6 +11,9 @@
 #include <gtkmm/stringlist.h>
 #include <spdlog/spdlog.h>
 
+#include <string>
+#include <string_view>
+
 namespace glimgate {
 
 namespace {
@@ -21,18 +24,52 @@ Gtk::Box* make_box(Gtk::Orientation orientation, int spacing, std::initializer_l
     return box;
 }
 
+void hide_from_screen_readers(Gtk::Widget& widget) {
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void set_accessible_label(Gtk::Widget& widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+}
+
+template <class Visit>
+void for_each_descendant(Gtk::Widget& widget, const Visit& visit) {
+    for (auto* child = widget.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+        visit(*child);
+        for_each_descendant(*child, visit);
+    }
+}
+
+// "Session: Sway": the picker and the button inside it that takes focus say what is chosen, so the
+// person hears it on reaching the picker and again after each pick.
+void name_after_choice(Gtk::DropDown& drop_down, const std::vector<Glib::ustring>& strings, const char* label) {
+    const auto chosen = drop_down.get_selected();
+    const std::string name =
+        chosen < strings.size() ? std::string(label) + ": " + std::string(strings[chosen]) : std::string(label);
+    set_accessible_label(drop_down, name);
+    for (auto* child = drop_down.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+        if (GTK_IS_TOGGLE_BUTTON(child->gobj())) set_accessible_label(*child, name);
+    }
+}
+
 Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const char* label) {
     auto* drop_down = Gtk::make_managed<Gtk::DropDown>(strings);
     drop_down->set_hexpand(true);
     drop_down->set_focusable(true);
     drop_down->set_tooltip_text(label);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(drop_down->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
-    // The button inside is what takes focus; unnamed, a screen reader announces its type name.
-    for (auto* child = drop_down->get_first_child(); child != nullptr; child = child->get_next_sibling()) {
-        if (GTK_IS_TOGGLE_BUTTON(child->gobj())) {
-            gtk_accessible_update_property(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
-        }
-    }
+    // GTK's parts of the picker: its list would be read by its type name, the arrow and the text shown
+    // for no choice (never the case here) are noise.
+    for_each_descendant(*drop_down, [label](Gtk::Widget& part) {
+        if (GTK_IS_LIST_VIEW(part.gobj())) set_accessible_label(part, std::string(label) + " choices");
+        else if (GTK_IS_IMAGE(part.gobj()) || G_OBJECT_TYPE_NAME(part.gobj()) == std::string_view("GtkBuiltinIcon"))
+            hide_from_screen_readers(part);
+        else if (GTK_IS_LABEL(part.gobj()) && GTK_IS_STACK(gtk_widget_get_parent(part.gobj()))
+                 && !part.get_child_visible())
+            hide_from_screen_readers(part);
+    });
+    name_after_choice(*drop_down, strings, label);
+    drop_down->property_selected().signal_changed().connect(
+        [drop_down, strings, label] { name_after_choice(*drop_down, strings, label); });
     return drop_down;
 }
 
@@ -119,6 +156,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
         auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"session-icon"});
         icon->set_valign(Gtk::Align::CENTER);
+        hide_from_screen_readers(*icon);
         row->append(*icon);
         row->append(*drop_down);
         session_row = row;
@@ -129,6 +167,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
         auto* icon = make_box(Gtk::Orientation::HORIZONTAL, 0, {"user-icon"});
         icon->set_valign(Gtk::Align::CENTER);
+        hide_from_screen_readers(*icon);
         user_row->append(*icon);
         if (users.size() == 1) {
             auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
@@ -151,6 +190,9 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
 
     auto* spinner = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-spinner"});
     spinner->set_halign(Gtk::Align::CENTER);
+    // Named for while it turns; until then nothing happens that a screen reader could tell.
+    set_accessible_label(*spinner, checking_text);
+    hide_from_screen_readers(*spinner);
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
     if (user_row) card->append(*user_row);
     card->append(*entry);
@@ -170,6 +212,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
 
     auto* rule = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-rule"});
     rule->set_halign(Gtk::Align::CENTER);
+    hide_from_screen_readers(*rule);
     column->append(*clock_label);
     column->append(*date_label);
     column->append(*rule);

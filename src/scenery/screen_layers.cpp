@@ -16,7 +16,8 @@ Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Backgro
     window.set_child(*overlay);
 
     auto* area = Gtk::make_managed<Gtk::DrawingArea>();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(area->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Wallpaper", -1);
+    // Pictures only: a screen reader has nothing to say about them.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(area->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     area->set_hexpand(true);
     area->set_vexpand(true);
     auto* veil = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -26,6 +27,7 @@ Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Backgro
     veil->set_halign(Gtk::Align::FILL);
     veil->set_valign(Gtk::Align::FILL);
     veil->set_focusable(false);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(veil->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     overlay->set_child(*area);
     overlay->add_overlay(*veil);
 

@@ -93,11 +93,13 @@ int main(int argc, char** argv) {
     const bool completed = [&] {
         using namespace greetd::request;
         if (!conversation.step("create", CreateSession{settings["user"]}, "Prompt Secret: ")) return false;
-        if (!conversation.step("wrong", PostAuthMessageResponse{settings["wrong"]}, "Error: ")) return false;
+        if (!conversation.step("wrong", PostAuthMessageResponse{greetd::SecretText(settings["wrong"])}, "Error: "))
+            return false;
         // What the login screen does after showing a failure.
         worker.send(CancelSession{});
         if (!conversation.step("create again", CreateSession{settings["user"]}, "Prompt Secret: ")) return false;
-        if (!conversation.step("right", PostAuthMessageResponse{settings["right"]}, "Success")) return false;
+        if (!conversation.step("right", PostAuthMessageResponse{greetd::SecretText(settings["right"])}, "Success"))
+            return false;
         return conversation.step("start", StartSession{{settings["session"]}, {"GLIMGATE_E2E=1"}}, "SessionStarted");
     }();
 

@@ -94,7 +94,7 @@ TEST_F(Client, ExchangesMapGreetdsAnswers) {
     auto prompt = run_sync(context, create_session(connection, "alice"));
     const Reply secret_prompt{reply::AuthMessage{AuthMessageType::Secret, "Password: "}};
     EXPECT_EQ(std::get<Reply>(prompt), secret_prompt);
-    auto rejected = run_sync(context, post_auth_message_response(connection, "wrong"));
+    auto rejected = run_sync(context, post_auth_message_response(connection, SecretText("wrong")));
     const GreetdClientError daemon_error{client_error::Daemon{ErrorType::AuthError, "x"}};
     EXPECT_EQ(std::get<GreetdClientError>(rejected), daemon_error);
     EXPECT_EQ(failure_text(rejected), "x");

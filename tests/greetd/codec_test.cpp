@@ -7,6 +7,7 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -50,8 +51,8 @@ class Encoding : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Encoding, WritesCompactJsonInKeyOrder) {
     auto encoded = encode_request(GetParam().request);
-    ASSERT_TRUE(std::holds_alternative<std::string>(encoded)) << display(std::get<CodecError>(encoded));
-    EXPECT_EQ(std::get<std::string>(encoded), GetParam().json);
+    ASSERT_TRUE(std::holds_alternative<SecretText>(encoded)) << display(std::get<CodecError>(encoded));
+    EXPECT_EQ(std::get<SecretText>(encoded).view(), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EncodeCase{"create_session", request::CreateSession{"alice"},
                    R"({"type":"create_session","username":"alice"})"},
-        EncodeCase{"answer", request::PostAuthMessageResponse{"hunter2"},
+        EncodeCase{"answer", request::PostAuthMessageResponse{SecretText("hunter2")},
                    R"({"type":"post_auth_message_response","response":"hunter2"})"},
         EncodeCase{"no_answer", request::PostAuthMessageResponse{std::nullopt},
                    R"({"type":"post_auth_message_response","response":null})"},
-        EncodeCase{"empty_answer", request::PostAuthMessageResponse{""},
+        EncodeCase{"empty_answer", request::PostAuthMessageResponse{SecretText("")},
                    R"({"type":"post_auth_message_response","response":""})"},
         EncodeCase{"start_empty", request::StartSession{{}, {}}, R"({"type":"start_session","cmd":[],"env":[]})"},
         EncodeCase{
@@ -79,6 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"left_alone", request::CreateSession{"/\x7f\u00e9\u20ac\U0001F600"},
                    "{\"type\":\"create_session\",\"username\":\"/\x7f\u00e9\u20ac\U0001F600\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The answer is written without the JSON library; it must read back as the library reads it, and
+// leave as the library would write it.
+TEST(Encoding, AnAnswerReadsBackAsTyped) {
+    const std::vector<std::string> answers{
+        "",
+        "hunter2",
+        "a\"b\\c/d",
+        "\b\t\n\f\r",
+        std::string("\x01\x1f\x0b\x7f", 4) + std::string(1, '\0'),
+        "\u00e9\u20ac\U0001F600 \u2028",
+        "a-long-passphrase-that-lives-on-the-heap-even-in-a-std-string",
+    };
+    for (const auto& answer : answers) {
+        auto encoded = encode_request(request::PostAuthMessageResponse{SecretText(answer)});
+        ASSERT_TRUE(std::holds_alternative<SecretText>(encoded)) << answer;
+        const auto payload = std::get<SecretText>(encoded).view();
+        const auto parsed = nlohmann::json::parse(payload);
+        EXPECT_EQ(parsed.at("type"), "post_auth_message_response");
+        EXPECT_EQ(parsed.at("response").get<std::string>(), answer);
+        nlohmann::ordered_json expected{{"type", "post_auth_message_response"}, {"response", answer}};
+        EXPECT_EQ(payload, expected.dump()) << answer;
+    }
+}
+
+TEST(Encoding, AnAnswerThatIsNotUtf8IsASerializationFailureThatDoesNotQuoteIt) {
+    for (const std::string answer : {"a\xff", "\xc3", "\xed\xa0\x80", "\xc0\xaf"}) {
+        auto encoded = encode_request(request::PostAuthMessageResponse{SecretText(answer)});
+        ASSERT_TRUE(std::holds_alternative<CodecError>(encoded)) << answer;
+        const auto text = display(std::get<CodecError>(encoded));
+        EXPECT_TRUE(text.starts_with("serialization error: ")) << text;
+        EXPECT_EQ(text.find(answer), std::string::npos) << text;
+    }
+}
 
 TEST(Encoding, TextThatIsNotUtf8IsASerializationFailure) {
     auto encoded = encode_request(request::CreateSession{"a\xff"});

@@ -54,7 +54,7 @@ TEST_F(Worker, WithoutASocketEveryRequestButCancelIsTurnedDown) {
     worker.send(request::CancelSession{});
     worker.send(request::CreateSession{"alice"});
     worker.send(request::CancelSession{});
-    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::PostAuthMessageResponse{SecretText("right")});
     worker.send(request::StartSession{{"sway"}, {}});
     EXPECT_EQ(worker.wait_for(4), (Texts{not_set, not_set, not_set, not_set}));
     EXPECT_EQ(worker.settle(), (Texts{not_set, not_set, not_set, not_set}));
@@ -65,7 +65,7 @@ TEST_F(Worker, CarriesAConversationThroughToTheStartedSession) {
     sock.set(&greetd.path());
     WorkerRun worker;
     worker.send(request::CreateSession{"alice"});
-    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::PostAuthMessageResponse{SecretText("right")});
     worker.send(request::StartSession{{"sway"}, {"XDG_SESSION_TYPE=wayland"}});
     EXPECT_EQ(worker.wait_for(3), (Texts{"Prompt Secret: Password: ", "Success", "SessionStarted"}));
     EXPECT_EQ(greetd.payloads(),
@@ -112,7 +112,7 @@ TEST_F(Worker, RejectionIsReportedOnlyAfterItsSessionWasCancelled) {
     sock.set(&greetd.path());
     WorkerRun worker;
     worker.send(request::CreateSession{"alice"});
-    worker.send(request::PostAuthMessageResponse{"wrong"});
+    worker.send(request::PostAuthMessageResponse{SecretText("wrong")});
     worker.send(request::CreateSession{"alice"});
     EXPECT_EQ(worker.wait_for(3),
               (Texts{"Prompt Secret: Password: ", "Error: pam_authenticate: AUTH_ERR", "Prompt Secret: Password: "}));
@@ -185,7 +185,7 @@ TEST_F(Worker, SessionLeftByALostConnectionIsLetGoBeforeTheNextRequest) {
     worker.send(request::CreateSession{"alice"});
     worker.send(request::CreateSession{"alice"});
     EXPECT_EQ(worker.wait_for(2), (Texts{"Error: greetd IPC error: EOF", "Prompt Secret: Password: "}));
-    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::PostAuthMessageResponse{SecretText("right")});
     EXPECT_EQ(worker.wait_for(3).back(), "Success");
 }
 
@@ -204,7 +204,7 @@ TEST_F(Worker, SessionLeftByATimedOutConnectionIsLetGoBeforeTheNextRequest) {
     options.reply_limit = 200ms;
     WorkerRun worker(options);
     worker.send(request::CreateSession{"alice"});
-    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::PostAuthMessageResponse{SecretText("right")});
     worker.send(request::CreateSession{"alice"});
     EXPECT_EQ(worker.wait_for(3), (Texts{"Prompt Secret: Password: ", "Error: greetd did not respond within 200ms",
                                          "Prompt Secret: Password: "}));
@@ -275,7 +275,7 @@ TEST_F(Worker, UnansweredCancelsAreAbandonedWithoutHoldingUpTheQueue) {
     options.reply_limit = 200ms;
     WorkerRun worker(options);
     worker.send(request::CancelSession{});
-    worker.send(request::PostAuthMessageResponse{"wrong"});
+    worker.send(request::PostAuthMessageResponse{SecretText("wrong")});
     worker.send(request::CreateSession{"alice"});
     EXPECT_EQ(worker.wait_for(2), (Texts{"Error: pam_authenticate: AUTH_ERR", "Prompt Secret: Password: "}));
     const auto received = greetd.received();
@@ -293,7 +293,7 @@ TEST_F(Worker, CarriesOutEverythingQueuedBeforeTheQueueClosed) {
     sock.set(&greetd.path());
     WorkerRun worker;
     worker.send(request::CreateSession{"alice"});
-    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::PostAuthMessageResponse{SecretText("right")});
     worker.close_requests();
     EXPECT_TRUE(worker.wait_finished());
     EXPECT_EQ(worker.wait_for(2), (Texts{"Prompt Secret: Password: ", "Success"}));
@@ -322,9 +322,9 @@ TEST_F(Worker, NothingTypedIntoAPromptReachesTheLogAtAnyLevel) {
     {
         WorkerRun worker;
         worker.send(request::CreateSession{"alice"});
-        worker.send(request::PostAuthMessageResponse{"wrong-Zq7!"});
+        worker.send(request::PostAuthMessageResponse{SecretText("wrong-Zq7!")});
         worker.send(request::CreateSession{"alice"});
-        worker.send(request::PostAuthMessageResponse{"right"});
+        worker.send(request::PostAuthMessageResponse{SecretText("right")});
         worker.wait_for(4);
     }
     const auto log = ::testing::internal::GetCapturedStdout();
@@ -352,7 +352,7 @@ TEST_F(Worker, StaleFrameCostsOneAnswerAndTheNextQuestionComesOnANewConnection) 
     sock.set(&greetd.path());
     WorkerRun worker;
     worker.send(request::CreateSession{"alice"});
-    worker.send(request::PostAuthMessageResponse{"right"});
+    worker.send(request::PostAuthMessageResponse{SecretText("right")});
     worker.send(request::CancelSession{});
     worker.send(request::CreateSession{"alice"});
     const auto told = worker.wait_for(3);

@@ -14,7 +14,7 @@ SKIP = 77
 try:
     import gi
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    from gi.repository import Atspi, GLib
 except (ImportError, ValueError):
     # The bindings come with Debian's python3; another interpreter first on PATH lacks them.
     if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
@@ -23,13 +23,16 @@ except (ImportError, ValueError):
     sys.exit(SKIP)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screen_support import DISPLAY_FAILURE, STATE_LIMIT, start_demo_greetd
+from conversation_greetd import ConversationGreetd
+from screen_support import DISPLAY_FAILURE, STATE_LIMIT, keys_to_window, start_demo_greetd
 
 GREETER = sys.argv.pop(1)
 TYPE_NAME = re.compile(r"gtkmm__|^Gtk[A-Z]|^Gdk[A-Z]")
 CLOCK = re.compile(r"^\d{1,2}:\d{2}")
 # The parts GTK builds inside a drop-down for the chosen item and its list: not the card's widgets.
-DROP_DOWN_PARTS = {"GtkStackPage", "GtkListItemWidget", "GtkBuiltinIcon"}
+DROP_DOWN_PARTS = {"GtkStackPage", "GtkListItemWidget"}
+ENTRY_ROLES = ("password text", "text", "entry")
+NOTICE = "You have 2 tries left"
 
 
 def accessibility_bus_reachable():
@@ -143,11 +146,16 @@ class AccessibilityTest(unittest.TestCase):
             if name in DROP_DOWN_PARTS:
                 continue
             self.assertNotRegex(name, TYPE_NAME, f"a {role} is named after its type:\n{listing}")
-        self.assertTrue(any(name.startswith(("Password", "Username")) for name in names_of("password text", "text", "entry")),
+        self.assertTrue(any(name.startswith(("Password", "Username")) for name in names_of(*ENTRY_ROLES)),
                         f"no named entry:\n{listing}")
-        self.assertIn("Session", names_of("combo box"), listing)
-        user_pickers = names_of("combo box")
-        self.assertTrue("User" in user_pickers or "demo" in names_of("label"), f"no user picker or name:\n{listing}")
+        # The pickers say what is chosen, not only what they choose.
+        self.assertTrue(any(re.fullmatch(r"Session: (Alpha|Beta)", name) for name in names_of("combo box")), listing)
+        self.assertTrue(any(name.startswith("User: ") for name in names_of("combo box")) or "demo" in names_of("label"),
+                        f"no user picker or name:\n{listing}")
+        # Decoration and GTK's hidden parts are not in the tree.
+        for noise in ("Wallpaper", "(None)"):
+            self.assertNotIn(noise, [name for _, name in nodes], listing)
+        self.assertNotIn("image", [role for role, name in nodes if not name], f"an unnamed image:\n{listing}")
         self.assertTrue(any(CLOCK.match(name) for name in names_of("label")), f"no clock:\n{listing}")
         self.assertTrue(any(status(name) for name in names_of("label")), f"no status line:\n{listing}")
 
@@ -165,6 +173,92 @@ class AccessibilityTest(unittest.TestCase):
         reached = lambda name: name.startswith("Cannot reach greetd")
         nodes = self.nodes_until(application, process, lambda nodes: any(reached(name) for _, name in nodes))
         self.assert_card_named(nodes, reached)
+
+    def test_a_typed_password_reaches_no_client_and_the_attempt_is_spoken(self):
+        if not accessibility_bus_reachable():
+            raise unittest.SkipTest("no accessibility bus")
+        password = "Quick-Zebra-41"
+        socket_path = os.path.join(self.dir.name, "greetd.sock")
+        greetd = ConversationGreetd(socket_path, "demo", "the-right-one", notice=NOTICE)
+        self.addCleanup(greetd.close)
+        events = []
+        listener = Atspi.EventListener.new(lambda event: events.append(self.event_record(event)))
+        kinds = ("object:text-changed", "object:property-change:accessible-description",
+                 "object:property-change:accessible-name")
+        for kind in kinds:
+            listener.register(kind)
+        self.addCleanup(lambda: [listener.deregister(kind) for kind in kinds])
+
+        process, application = self.start_greeter(socket_path)
+        entry = self.wait_for_node(application, process, lambda role, name: role in ENTRY_ROLES and name == "Password:")
+        keys_to_window(process.pid, "type", "--delay", "30", password)
+        self.pump_until(lambda: sum(1 for kind, _ in events if kind.startswith("object:text-changed:insert"))
+                        >= len(password), process)
+
+        text = Atspi.Text.get_text(entry, 0, Atspi.Text.get_character_count(entry))
+        self.assertEqual(len(text), len(password), text)
+        self.assertFalse(set(text) & set(password), f"the text read back holds the password: {text!r}")
+        for value in (entry.get_name(), entry.get_description()):
+            self.assertFalse(password in (value or ""))
+        inserted = "".join(data for kind, data in events if kind.startswith("object:text-changed"))
+        self.assertFalse(set(inserted) & set(password), f"text events carry the password: {inserted!r}")
+
+        keys_to_window(process.pid, "key", "Return")
+        said = lambda: [data for kind, data in events if kind.endswith("accessible-description") and data]
+        self.pump_until(lambda: "Login incorrect" in said(), process)
+        self.assertIn(NOTICE, said())
+        self.assertLess(said().index(NOTICE), said().index("Login incorrect"), said())
+        for kind, data in events:
+            self.assertNotIn(password, data, kind)
+
+    @staticmethod
+    def event_record(event):
+        data = event.any_data
+        if not isinstance(data, str):
+            try:
+                data = event.source.get_description() if event.type.endswith("description") else ""
+            except gi.repository.GLib.Error:
+                data = ""
+        return event.type, data or ""
+
+    def wait_for_node(self, application, process, predicate):
+        deadline = time.monotonic() + STATE_LIMIT
+        while time.monotonic() < deadline:
+            found = find(application, predicate)
+            if found is not None:
+                return found
+            self.assertIsNone(process.poll(), "glimgate ended")
+            time.sleep(0.1)
+        self.fail("no such node: " + "\n".join(f"{r}: {n!r}" for r, n in walk(application)))
+
+    def pump_until(self, done, process, timeout=STATE_LIMIT):
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + timeout
+        while not done():
+            self.assertLess(time.monotonic(), deadline, "the expected accessibility events never came")
+            self.assertIsNone(process.poll(), "glimgate ended")
+            if not context.iteration(False):
+                time.sleep(0.02)
+
+
+def find(node, predicate, depth=0):
+    """The first node below `node` for which predicate(role name, name) holds."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if predicate(node.get_role_name(), node.get_name() or ""):
+            return node
+        count = node.get_child_count()
+    except gi.repository.GLib.Error:
+        return None
+    for i in range(count):
+        try:
+            found = find(node.get_child_at_index(i), predicate, depth + 1)
+        except gi.repository.GLib.Error:
+            continue
+        if found is not None:
+            return found
+    return None
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ using namespace glimgate;
 using namespace glimgate::testing;
 namespace req = greetd::request;
 using greetd::Request;
+using greetd::SecretText;
 using namespace std::string_literals;
 
 TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
@@ -40,7 +41,7 @@ TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
     entry().set_text("hunter2");
     send(msg::Submit{});
     send(msg::Submit{});  // arrives while busy: ignored
-    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{"hunter2"}}));
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("hunter2")}}));
     EXPECT_EQ(entry().get_text(), "");
     EXPECT_EQ(app->phase(), Phase::Busy);
 
@@ -90,7 +91,7 @@ TEST_F(LoginScreen, FailureShowsTheVerdictShakesAndWaitsForThePerson) {
     EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
     EXPECT_EQ(status().get_text(), "");
     EXPECT_FALSE(status_is_error());
-    EXPECT_EQ(entry().get_text(), "h") << "the key stays for greetd's question";
+    EXPECT_EQ(entry().get_text_length(), 1) << "the key stays for greetd's question";
     prompt(AuthPrompt::Kind::Secret, "Password:");
     send(msg::Submit{});
     requests();
@@ -148,7 +149,7 @@ TEST_F(LoginScreen, EmptyAnswerIsSentAsAnEmptyString) {
     requests();
     prompt(AuthPrompt::Kind::Secret, "Password:");
     send(msg::Submit{});
-    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::string()}}));
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText()}}));
 }
 
 TEST_F(LoginScreen, SwitchingUserCancelsAndAsksForTheNewOne) {
@@ -382,7 +383,7 @@ TEST_F(LoginScreen, KeysTypedBeforeTheNextQuestionAreKeptForIt) {
     send(msg::Submit{});  // Enter before greetd asked: kept, not lost and not sent early
     EXPECT_TRUE(requests().empty());
     prompt(AuthPrompt::Kind::Secret, "Password:");
-    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{"right"}}));
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("right")}}));
     EXPECT_EQ(app->phase(), Phase::Busy);
 
     // A question whose answer is shown never shows what was typed ahead for a masked one.
@@ -411,6 +412,81 @@ TEST_F(LoginScreen, MaskedAnswersLiveInThePasswordBuffer) {
     EXPECT_TRUE(holds_secret());
     send(msg::Error{"Login incorrect"});
     EXPECT_TRUE(holds_secret());
+}
+
+// GTK hands an entry's text to every accessibility client, masked or not, so a masked entry holds
+// only stand-ins; editing in the middle still yields the answer as typed.
+TEST_F(LoginScreen, AMaskedEntryHoldsStandInsAndTheAnswerAsTyped) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    requests();
+    auto* editable = GTK_EDITABLE(entry().gobj());
+    entry().set_text("hunter2");
+    EXPECT_EQ(entry().get_text(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    int position = 0;
+    gtk_editable_insert_text(editable, "\u00e9", -1, &position);  // before the first character
+    gtk_editable_delete_text(editable, 3, 5);                     // "nt"
+    position = 6;
+    gtk_editable_insert_text(editable, "!", -1, &position);
+    const auto* buffer = entry().get_buffer()->gobj();
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("\u00e9huer2!")}}));
+    EXPECT_NE(entry().get_buffer()->gobj(), buffer) << "the buffer that held the answer is kept";
+    EXPECT_EQ(entry().get_text(), "");
+
+    // Shown answers are the entry's own text.
+    prompt(AuthPrompt::Kind::Visible, "Token:");
+    entry().set_text("123456");
+    EXPECT_EQ(entry().get_text(), "123456");
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("123456")}}));
+}
+
+// What a screen reader is told: the chosen values with the pickers, the wait while greetd works, and
+// each text of the attempt as the focused entry's description, which it speaks when it changes.
+TEST_F(LoginScreen, AScreenReaderHearsTheChoicesTheWaitAndTheAttempt) {
+    // GTK's checks answer with what differs, or nothing.
+    const auto agrees = [](char* mismatch) {
+        const bool same = mismatch == nullptr;
+        g_free(mismatch);
+        return same;
+    };
+    const auto has_label = [&](Gtk::Widget& widget, const char* label) {
+        return agrees(
+            gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label));
+    };
+    const auto described_as = [&](const char* text) {
+        return agrees(gtk_test_accessible_check_property(GTK_ACCESSIBLE(entry().gobj()),
+                                                         GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text));
+    };
+    const auto state_is = [&](Gtk::Widget& widget, GtkAccessibleState state, bool value) {
+        auto* accessible = GTK_ACCESSIBLE(widget.gobj());
+        return gtk_test_accessible_has_state(accessible, state)
+               && agrees(gtk_test_accessible_check_state(accessible, state, static_cast<gboolean>(value)));
+    };
+    start(alice_and_bob, two_sessions);
+    auto& sessions = *app->widgets().session_drop_down;
+    sessions.set_selected(0);
+    EXPECT_TRUE(has_label(sessions, "Session: Sway"));
+    sessions.set_selected(1);
+    EXPECT_TRUE(has_label(sessions, "Session: Weston"));
+
+    auto& spinner = *app->widgets().spinner;
+    EXPECT_TRUE(has_label(spinner, "Checking\u2026"));
+    send(msg::AutoStart{});
+    EXPECT_TRUE(state_is(spinner, GTK_ACCESSIBLE_STATE_HIDDEN, false));
+    EXPECT_TRUE(state_is(*app->widgets().card, GTK_ACCESSIBLE_STATE_BUSY, true));
+
+    prompt(AuthPrompt::Kind::Info, "You have 2 tries left");
+    EXPECT_TRUE(described_as("You have 2 tries left"));
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_TRUE(state_is(spinner, GTK_ACCESSIBLE_STATE_HIDDEN, true));
+    entry().set_text("wrong");
+    send(msg::Submit{});
+    EXPECT_TRUE(described_as("Checking\u2026"));
+    send(msg::Error{"Login incorrect"});
+    EXPECT_TRUE(described_as("You have 2 tries left\nLogin incorrect"));  // every text of the attempt
 }
 
 TEST_F(LoginScreen, TextsFromGreetdCannotDisguiseTheCard) {

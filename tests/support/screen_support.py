@@ -75,6 +75,16 @@ class FullScreenGreeter:
 
 
 
+def keys_to_window(pid, *xdotool_command):
+    """Runs an xdotool command (type, key) on the window of process `pid`. There is no window manager
+    on the test display, so the window is focused directly, with the pointer over it."""
+    window = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^glimgate$"],
+                            capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    subprocess.run(["xdotool", "mousemove", "--window", window, "100", "100"], capture_output=True)
+    subprocess.run(["xdotool", *xdotool_command], check=True)
+
+
 def start_demo_greetd(test, directory):
     """The demo daemon on a socket in `directory` (user demo, password demo), ended with the test."""
     socket_path = os.path.join(directory, "greetd.sock")
