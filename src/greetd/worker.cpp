@@ -107,7 +107,7 @@ private:
             pacing_.failed(now);
             const auto held_back =
                 std::chrono::ceil<std::chrono::milliseconds>(pacing_.earliest_attempt().value_or(now) - now);
-            tell_(event::Failed{"Cannot reach greetd: " + display(*failure), for_request, held_back});
+            tell_(event::Failed{"Cannot reach greetd: " + display(*failure), for_request, held_back, true});
             co_return false;
         }
         pacing_.succeeded();

@@ -29,6 +29,7 @@ struct Failed {
     // After a failed connect: how long the worker holds back its next attempt, so that whoever asks
     // again can wait that long itself instead of leaving a request parked in the worker.
     std::chrono::milliseconds next_connect_in{0};
+    bool connect_failed = false;  // greetd was not reached, as opposed to refusing or failing mid-exchange
     bool operator==(const Failed&) const = default;
 };
 }  // namespace event

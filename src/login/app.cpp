@@ -1,6 +1,7 @@
 #include "login/app.hpp"
 
 #include "component/widget_ref.hpp"
+#include "login/verdict.hpp"
 #include "scenery/clock.hpp"
 #include "state/choices_file.hpp"
 #include <textutil/display.hpp>
@@ -21,8 +22,6 @@ namespace {
 constexpr const char* starting_text = "Starting session\u2026";
 constexpr const char* cannot_reach_text = "Cannot reach greetd";
 
-// Enough for any real notice; more would push the card off the screen.
-constexpr std::size_t max_status_characters = 300;
 constexpr std::size_t max_prompt_characters = 120;
 
 constexpr const char* phase_name(Phase phase) {
@@ -74,37 +73,104 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       default_session_(settings.default_session),
       last_used_offered_(settings.last_used_first),
       last_used_chosen_(settings.last_used_first),
-      phase_(users_.empty() ? Phase::Idle : Phase::Busy),
       on_session_started_(std::move(settings.on_session_started)),
+      on_stop_(std::move(settings.on_stop)),
       show_time_elsewhere_(std::move(settings.show_time_elsewhere)),
       reask_delays_(settings.reask_delays),
       caps_lock_watch_(std::move(settings.caps_lock_watch)),
       power_(widgets.power, settings.power_confirmation, std::move(settings.request_power)),
       remember_in_(std::move(settings.remember_in)),
       remembered_(std::move(settings.remembered)) {
-    if (users_.empty()) entry_.ask_username(!sessions_.empty());
-    else entry_.await_password(false);
-    if (sessions_.empty()) set_status(no_session_text, true);
+    // With an account list greetd is asked at once (AutoStart); until then the entry stays shut.
+    if (!users_.empty()) state_.phase = phase::Busy{};
+    if (sessions_.empty()) add_text(StatusText::Tone::Error, no_session_text);
+    apply_state();
 }
 
 App::~App() { reask_timer_.disconnect(); }
 
 void App::update(AppMsg msg) {
-    const Phase before = phase_;
+    const Phase before = phase();
     const std::string_view name = message_name(msg);
     std::visit([this](const auto& m) { handle(m); }, msg);
-    if (!std::holds_alternative<msg::ClockTick>(msg))
-        spdlog::debug("login screen handled {}: {} -> {}", name, phase_name(before), phase_name(phase_));
-    sync_spinner();
+    if (!std::holds_alternative<msg::ClockTick>(msg) && !std::holds_alternative<msg::Edited>(msg))
+        spdlog::debug("login screen handled {}: {} -> {}", name, phase_name(before), phase_name(phase()));
+    apply_state();
 }
 
-void App::sync_spinner() {
-    const bool working = (phase_ == Phase::Busy && !waiting_to_ask_again()) || phase_ == Phase::Starting;
-    if (working == widgets_.spinner->has_css_class("spinning")) return;
-    if (working) widgets_.spinner->add_css_class("spinning");
-    else widgets_.spinner->remove_css_class("spinning");
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.spinner->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, !working, -1);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.card->gobj()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);
+// The one place where the state reaches the widgets.
+void App::apply_state() {
+    apply_entry();
+
+    auto status = fit_status_texts(state_.texts);
+    if (status != shown_status_) {
+        auto& label = *widgets_.status_label;
+        label.set_text(status.text);
+        // An empty label would be announced by its type name.
+        if (status.text.empty())
+            gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
+        if (status.error) label.add_css_class("error");
+        else label.remove_css_class("error");
+        entry_.announce(status.text);
+        shown_status_ = std::move(status);
+    }
+
+    const auto* busy = std::get_if<phase::Busy>(&state_.phase);
+    const bool working = (busy && !busy->held_back) || std::holds_alternative<phase::Starting>(state_.phase);
+    if (working != widgets_.spinner->has_css_class("spinning")) {
+        if (working) widgets_.spinner->add_css_class("spinning");
+        else widgets_.spinner->remove_css_class("spinning");
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.spinner->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, !working,
+                                    -1);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.card->gobj()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);
+    }
+
+    const auto effects = std::exchange(effects_, Effects{});
+    if (effects.clear_entry) entry_.clear();
+    // Without selecting: keys typed ahead would be replaced by the next one.
+    if (effects.focus_entry && widgets_.entry->get_sensitive())
+        gtk_entry_grab_focus_without_selecting(widgets_.entry->gobj());
+    if (effects.shake) shake(*widgets_.card);
+}
+
+void App::apply_entry() {
+    using Kind = EntryLook::Kind;
+    const bool can_start = !sessions_.empty();
+    const auto plain = [](Kind kind, bool open) { return EntryLook{kind, open, {}, false}; };
+    const EntryLook look = std::visit(
+        Overloaded{
+            [&](const phase::Idle&) { return plain(users_.empty() ? Kind::Username : Kind::Password, can_start); },
+            [&](const phase::Busy& busy) {
+                if (busy.open_for_answer) return plain(Kind::Password, true);
+                if (busy.answer_sent || users_.empty()) return plain(Kind::Locked, false);
+                return plain(Kind::Password, false);
+            },
+            [&](const phase::Prompting& prompting) {
+                return EntryLook{Kind::Question, true, prompting.question, prompting.visible};
+            },
+            [&](const phase::Starting&) { return plain(Kind::Closed, false); },
+        },
+        state_.phase);
+    if (look == shown_entry_) return;
+    // Typed-ahead keys live on from waiting for the person into the attempt they began.
+    const bool keeps_text = shown_entry_ && shown_entry_->kind == Kind::Password && look.kind == Kind::Password;
+    switch (look.kind) {
+        case Kind::Username: entry_.ask_username(look.open); break;
+        case Kind::Password:
+            if (keeps_text) widgets_.entry->set_sensitive(look.open);
+            else entry_.await_password(look.open);
+            break;
+        case Kind::Question:
+            entry_.ask(textutil::displayable(look.question, max_prompt_characters, false), look.visible);
+            break;
+        case Kind::Locked:
+            entry_.lock();
+            // Said once as the wait begins; whatever greetd answers replaces it.
+            entry_.announce(checking_text);
+            break;
+        case Kind::Closed: entry_.close(); break;
+    }
+    shown_entry_ = look;
 }
 
 void App::handle(const msg::ClockTick&) { refresh_clock(); }
@@ -115,111 +181,163 @@ void App::refresh_clock() {
     if (show_time_elsewhere_) show_time_elsewhere_();
 }
 
+bool App::waiting_for_person() const { return std::holds_alternative<phase::Idle>(state_.phase); }
+
 void App::handle(const msg::Submit&) {
-    if (phase_ == Phase::Busy && widgets_.entry->get_sensitive()) {
-        // Typed ahead while greetd is asked again: the answer goes out with its question.
-        answer_typed_ahead_ = true;
-        asked_automatically_ = false;
+    if (auto* busy = std::get_if<phase::Busy>(&state_.phase)) {
+        // Typed ahead while greetd is asked: the answer goes out with its question.
+        if (busy->open_for_answer) {
+            busy->answer_typed_ahead = true;
+            busy->automatic = false;
+        }
         return;
     }
-    if (phase_ == Phase::Busy || phase_ == Phase::Starting) return;
-    asked_automatically_ = false;
-    if (phase_ == Phase::Prompting) {
-        auto answer = entry_.take_answer();
-        // An error kept for this question is answered now; it must not read as the verdict on this answer.
-        if (widgets_.status_label->has_css_class("error")) clear_status();
-        lock_entry();
-        send_to_worker(greetd::request::PostAuthMessageResponse{std::move(answer)});
+    if (auto* prompting = std::get_if<phase::Prompting>(&state_.phase)) {
+        answer(prompting->attempt, entry_.take_answer());
         return;
     }
-    std::string text = widgets_.entry->get_text();
+    if (!waiting_for_person()) return;
     if (sessions_.empty()) {
         fail(no_session_text);
         return;
     }
+    if (!users_.empty()) {
+        // Enter begins the next attempt; what was typed answers its first question.
+        const bool typed = widgets_.entry->get_text_length() > 0;
+        begin_attempt(Origin::Person, true);
+        if (auto* busy = std::get_if<phase::Busy>(&state_.phase)) busy->answer_typed_ahead = typed;
+        return;
+    }
+    std::string text = widgets_.entry->get_text();
     if (text.empty()) return;
     username_ = std::move(text);
-    lock_entry();
-    clear_status();
-    send_to_worker(greetd::request::CreateSession{username_});
+    begin_attempt(Origin::Person, false);
 }
 
+void App::handle(const msg::Edited&) {
+    if (users_.empty() || sessions_.empty() || !waiting_for_person()) return;
+    if (widgets_.entry->get_text_length() == 0) return;
+    begin_attempt(Origin::Person, true);
+}
+
+void App::answer(AttemptId attempt, greetd::SecretText text) {
+    state_.phase = phase::Busy{.attempt = attempt, .answer_sent = true};
+    request(attempt, greetd::request::PostAuthMessageResponse{std::move(text)});
+}
+
+bool App::is_current(std::optional<AttemptId> attempt) const { return attempt && attempt == attempt_of(state_.phase); }
+
 void App::handle(const msg::Outcome& outcome) {
-    // greetd answered: a text saying it cannot be reached is no longer true.
-    if (status_about_connection_) clear_status();
-    const auto* prompt = std::get_if<AuthPrompt>(&outcome.outcome);
-    if (!prompt || prompt->kind != AuthPrompt::Kind::Error) next_reask_delay_ = std::chrono::milliseconds(0);
+    const auto attempt = ledger_.answered();
+    if (!is_current(attempt)) {
+        // The attempt ended while greetd worked on it; its session is cancelled by the request queued then.
+        spdlog::debug("login screen drops greetd's answer to an attempt that has ended");
+        return;
+    }
+    next_reask_delay_ = std::chrono::milliseconds(0);
     worker_connects_in_ = std::chrono::milliseconds(0);  // connected: nothing is held back any more
-    std::visit(Overloaded{[this](const AuthSuccess&) { on_success(); },
-                          [this](const AuthPrompt& prompt) { on_prompt(prompt); }},
+    if (std::exchange(state_.texts_from_earlier, false)) state_.texts.clear();
+    std::visit(Overloaded{[&](const AuthSuccess&) { on_success(*attempt); },
+                          [&](const AuthPrompt& prompt) { on_prompt(*attempt, prompt); }},
                outcome.outcome);
 }
 
-void App::on_prompt(const AuthPrompt& prompt) {
+void App::on_prompt(AttemptId attempt, const AuthPrompt& prompt) {
     switch (prompt.kind) {
-        case AuthPrompt::Kind::Visible: return show_prompt(prompt.text, true);
+        case AuthPrompt::Kind::Visible:
         case AuthPrompt::Kind::Secret: {
-            const bool answered = answer_typed_ahead_;
-            show_prompt(prompt.text, false);
-            if (answered) handle(msg::Submit{});
+            const auto* busy = std::get_if<phase::Busy>(&state_.phase);
+            const bool visible = prompt.kind == AuthPrompt::Kind::Visible;
+            if (!visible && busy && busy->open_for_answer && busy->answer_typed_ahead) {
+                answer(attempt, entry_.take_answer());
+                return;
+            }
+            state_.phase = phase::Prompting{attempt, prompt.text, visible};
+            effects_.focus_entry = true;
             return;
         }
         case AuthPrompt::Kind::Info:
-            set_status(prompt.text, false);
-            status_sticky_ = true;
-            return send_to_worker(greetd::request::PostAuthMessageResponse{std::nullopt});
+            add_text(StatusText::Tone::Info, prompt.text);
+            request(attempt, greetd::request::PostAuthMessageResponse{std::nullopt});
+            return;
         case AuthPrompt::Kind::Error:
-            set_status(prompt.text, true);
-            shake(*widgets_.card);
-            status_sticky_ = true;
-            return send_to_worker(greetd::request::PostAuthMessageResponse{std::nullopt});
+            add_text(StatusText::Tone::Error, prompt.text);
+            effects_.shake = true;
+            request(attempt, greetd::request::PostAuthMessageResponse{std::nullopt});
+            return;
     }
 }
 
-void App::on_success() {
+void App::on_success(AttemptId attempt) {
     // Only now, after the account proved itself, may its remembered session show.
     if (last_used_chosen_) selected_session_ = remembered_or_default_session();
     if (selected_session_ >= sessions_.size()) {
-        send_to_worker(greetd::request::CancelSession{});
         fail("No session available to start");
         return;
     }
     auto start = discovery::session_start_request(sessions_[selected_session_]);
-    set_status(starting_text, false);
-    entry_.close();
-    phase_ = Phase::Starting;
-    send_to_worker(greetd::request::StartSession{std::move(start.cmd), std::move(start.env)});
+    add_text(StatusText::Tone::Info, starting_text);
+    state_.phase = phase::Starting{attempt};
+    request(attempt, greetd::request::StartSession{std::move(start.cmd), std::move(start.env)});
 }
 
 void App::handle(const msg::Error& error) {
-    if (error.text.empty()) {
-        clear_status();
-        if (error.answers_request) reset();
+    if (!error.answers_request) {
+        // The worker's own first connection, which no attempt asked for: shown, and nothing more.
+        state_.texts = {StatusText{StatusText::Tone::Error, error.text}};
+        state_.texts_from_earlier = !waiting_for_person();
         return;
     }
-    worker_connects_in_ = error.next_connect_in;
-    // The card shakes in answer to what the person did. Failures of the screen's own retries only
-    // renew the text, so a card waiting for greetd stays still and costs next to nothing.
-    const auto feedback = error.answers_request && !asked_automatically_ ? Feedback::Shake : Feedback::Quiet;
-    // Only a failure that ended a request of this screen calls for a new start; the worker's own first
-    // connection attempt answers nothing, and the request that follows it is already on its way.
-    if (error.answers_request) {
-        fail(error.text, feedback);
-    } else {
-        show_error(error.text, Feedback::Quiet);
-        status_sticky_ = true;
+    const auto attempt = ledger_.answered();
+    if (!is_current(attempt)) {
+        spdlog::debug("login screen drops a failure of an attempt that has ended");
+        return;
     }
+    on_failure(error);
+}
+
+void App::on_failure(const msg::Error& error) {
+    const auto* busy = std::get_if<phase::Busy>(&state_.phase);
+    const bool person_waits = !(busy && busy->automatic);
+    if (error.greetd_unreachable && !users_.empty() && !sessions_.empty()) {
+        // No account was refused, greetd was not there: asking again by itself decides nothing for anyone.
+        worker_connects_in_ = error.next_connect_in;
+        const auto attempt = ledger_.begin();
+        state_.phase = phase::Busy{.attempt = attempt, .open_for_answer = true, .automatic = true};
+        state_.texts = {StatusText{StatusText::Tone::Error, error.text}};
+        state_.texts_from_earlier = true;
+        if (!request(0, greetd::request::CancelSession{})) return;
+        effects_.shake = person_waits;
+        effects_.focus_entry = true;
+        ask_again_automatically(attempt);
+        return;
+    }
+    if (!error.text.empty()) {
+        const auto shown = verdict_text(error.text);
+        if (shown != error.text) spdlog::info("greetd refused the login: {}", error.text);
+        add_text(StatusText::Tone::Error, shown);
+    }
+    // A refusal of the screen's own attempt answers nobody: no shake.
+    fail("", person_waits && !error.text.empty());
 }
 
 void App::handle(const msg::SessionStarted&) {
-    set_status(starting_text, false);
+    const auto attempt = ledger_.answered();
+    if (!is_current(attempt)) {
+        spdlog::debug("login screen drops a start of an attempt that has ended");
+        return;
+    }
     remember_started_session();
     if (on_session_started_) on_session_started_();
 }
 
 void App::handle(const msg::SessionSelected& selected) {
     if (!last_used_offered_) {
-        if (selected.position < sessions_.size()) selected_session_ = selected.position;
+        if (selected.position >= sessions_.size()) return;
+        // The screen's own choices arrive here too, after selected_session_ already holds them.
+        const bool by_person = selected.position != selected_session_;
+        selected_session_ = selected.position;
+        if (by_person && !users_.empty() && waiting_for_person()) begin_attempt(Origin::Person, true);
         return;
     }
     if (selected.position > sessions_.size()) return;
@@ -228,46 +346,50 @@ void App::handle(const msg::SessionSelected& selected) {
 }
 
 void App::handle(const msg::UserSelected& selected) {
-    if (phase_ == Phase::Starting || selected.position >= users_.size() || selected.position == selected_user_) return;
+    if (std::holds_alternative<phase::Starting>(state_.phase) || selected.position >= users_.size()
+        || selected.position == selected_user_)
+        return;
+    end_attempt();
     selected_user_ = selected.position;
     username_ = users_[selected_user_].name;
-    asked_automatically_ = false;
     select_remembered_session();
-    stop_waiting_to_ask_again();
-    answer_typed_ahead_ = false;
-    clear_status();
-    entry_.await_password(false);
-    phase_ = Phase::Busy;
-    worker_tx_.send(greetd::request::CancelSession{});  // a gone worker is reported by the next send
-    send_to_worker(greetd::request::CreateSession{username_});
+    begin_attempt(Origin::Person, false);
 }
 
 void App::handle(const msg::AutoStart&) {
     if (sessions_.empty()) {
-        phase_ = Phase::Idle;
+        state_.phase = phase::Idle{};
         return;
     }
-    if (!status_sticky_) set_status("", false);
-    asked_automatically_ = true;
-    send_to_worker(greetd::request::CreateSession{username_});
+    // Only the first attempt is the screen's own to begin; the person may have begun one already.
+    if (!std::holds_alternative<phase::Busy>(state_.phase) || attempt_of(state_.phase)) return;
+    begin_attempt(Origin::Screen, false);
 }
 
 void App::handle(const msg::Cancel&) {
     // Escape first takes back an armed power button, and nothing else.
     if (power_.cancel()) return;
-    switch (phase_) {
-        case Phase::Prompting:
-        case Phase::Busy:
-            clear_status();
-            // The user asked for a fresh start: no holding back.
-            stop_waiting_to_ask_again();
-            next_reask_delay_ = std::chrono::milliseconds(0);
-            worker_connects_in_ = std::chrono::milliseconds(0);
-            reset();
-            return;
-        case Phase::Idle: entry_.clear(); return;
-        case Phase::Starting: return;
+    if (std::holds_alternative<phase::Starting>(state_.phase)) return;
+    if (waiting_for_person()) {
+        effects_.clear_entry = true;
+        return;
     }
+    // The person wants a fresh start: the attempt ends here, whatever greetd is doing with it.
+    end_attempt();
+    state_.texts.clear();
+    state_.texts_from_earlier = false;
+    next_reask_delay_ = std::chrono::milliseconds(0);
+    worker_connects_in_ = std::chrono::milliseconds(0);
+    effects_.focus_entry = true;
+}
+
+void App::handle(const msg::Stop& stop) {
+    spdlog::info("stopping on signal {}", stop.signal);
+    reask_timer_.disconnect();
+    // Whatever greetd holds for this screen goes; the worker carries this out before it ends.
+    worker_tx_.send(greetd::request::CancelSession{});
+    state_.phase = phase::Idle{};
+    if (on_stop_) on_stop_(stop.signal);
 }
 
 void App::handle(const msg::PowerOffered& offered) { power_.offer(offered.actions); }
@@ -301,106 +423,83 @@ void App::remember_started_session() {
     if (const auto error = state::save_choices(*remember_in_, remembered_)) spdlog::warn("{}", error->text);
 }
 
-void App::send_to_worker(greetd::Request request) {
-    if (worker_tx_.send(std::move(request))) return;
+// A new attempt for username_. The person's own begins with a clean card; the screen's keeps what
+// the card says until greetd's first word.
+void App::begin_attempt(Origin origin, bool open_for_answer) {
+    reask_timer_.disconnect();
+    const auto attempt = ledger_.begin();
+    state_.phase =
+        phase::Busy{.attempt = attempt, .open_for_answer = open_for_answer, .automatic = origin == Origin::Screen};
+    if (origin == Origin::Person) {
+        state_.texts.clear();
+        state_.texts_from_earlier = false;
+    } else {
+        state_.texts_from_earlier = !state_.texts.empty();
+    }
+    request(attempt, greetd::request::CreateSession{username_});
+}
+
+// Ends the attempt in progress; greetd's session for it is cancelled once the worker is free.
+void App::end_attempt() {
+    reask_timer_.disconnect();
+    const bool live = attempt_of(state_.phase).has_value();
+    state_.phase = phase::Idle{};
+    if (users_.empty()) username_.clear();
+    if (!live) return;
+    if (!worker_tx_.send(greetd::request::CancelSession{})) add_text(StatusText::Tone::Error, cannot_reach_text);
+}
+
+// Queues one request of `attempt`; the worker's answer to it is matched back by the ledger.
+bool App::request(AttemptId attempt, greetd::Request request) {
+    const bool answered = !std::holds_alternative<greetd::request::CancelSession>(request);
+    if (worker_tx_.send(std::move(request))) {
+        if (answered) ledger_.sent(attempt);
+        return true;
+    }
     fail(cannot_reach_text);
+    return false;
 }
 
-// The text stays through the reset and the next question, so the person can read it while answering.
-void App::fail(const std::string& text, Feedback feedback) {
-    show_error(text, feedback);
-    reset();
-    status_sticky_ = true;
+void App::add_text(StatusText::Tone tone, std::string text) {
+    StatusText added{tone, std::move(text)};
+    // Said once is enough: a failure to reach the worker is met again while the card resets.
+    if (!state_.texts.empty() && state_.texts.back() == added) return;
+    state_.texts.push_back(std::move(added));
 }
 
-void App::show_error(const std::string& text, Feedback feedback) {
-    set_status(text, true);
-    if (feedback == Feedback::Shake) shake(*widgets_.card);
+// The attempt ends with `text` as its last word; the card then waits for the person.
+void App::fail(std::string text, bool shake) {
+    if (!text.empty()) add_text(StatusText::Tone::Error, std::move(text));
+    end_attempt();
+    effects_.shake = shake;
+    effects_.focus_entry = true;
 }
 
-void App::set_status(const std::string& text, bool error) {
-    auto& label = *widgets_.status_label;
-    const auto shown = textutil::displayable(text, max_status_characters, true);
-    label.set_text(shown);
-    entry_.announce(shown);
-    status_about_connection_ = error && std::string_view(text).starts_with(cannot_reach_text);
-    // An empty label would be announced by its type name.
-    if (text.empty())
-        gtk_accessible_update_property(GTK_ACCESSIBLE(label.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
-    if (error) label.add_css_class("error");
-    else label.remove_css_class("error");
-}
-
-void App::clear_status() {
-    set_status("", false);
-    status_sticky_ = false;
-}
-
-void App::lock_entry() {
-    answer_typed_ahead_ = false;
-    entry_.lock();
-    // Said once as the wait begins; whatever greetd answers replaces it.
-    entry_.announce(checking_text);
-    phase_ = Phase::Busy;
-}
-
-void App::show_prompt(const std::string& text, bool visible) {
-    if (!status_sticky_) set_status("", false);
-    status_sticky_ = false;
-    stop_waiting_to_ask_again();
-    answer_typed_ahead_ = false;
-    asked_automatically_ = false;
-    entry_.ask(textutil::displayable(text, max_prompt_characters, false), visible);
-    widgets_.entry->grab_focus();
-    phase_ = Phase::Prompting;
-}
-
-void App::reset() {
-    status_sticky_ = false;
-    const bool cancel_sent = worker_tx_.send(greetd::request::CancelSession{});
-    if (!cancel_sent) set_status(cannot_reach_text, true);
-    if (users_.empty()) {
-        entry_.ask_username(!sessions_.empty());
-        phase_ = Phase::Idle;
-        username_.clear();
-        if (!sessions_.empty()) widgets_.entry->grab_focus();
-        return;
-    }
-    phase_ = Phase::Busy;
-    answer_typed_ahead_ = false;
-    // Keys a fast typist presses before greetd's next question arrives are kept for it.
-    const bool asks_again = cancel_sent && !sessions_.empty();
-    entry_.await_password(asks_again);
-    if (asks_again) {
-        widgets_.entry->grab_focus();
-        ask_again_automatically();
-    }
-}
-
-// At once after greetd last answered with a question or success; held back, doubling, while it
-// keeps refusing before asking anything (an account it does not know, a locked one, no greetd).
-void App::ask_again_automatically() {
-    stop_waiting_to_ask_again();
+// Only while greetd cannot be reached: held back, doubling, so an absent greetd is not hammered.
+void App::ask_again_automatically(AttemptId attempt) {
     const auto paced = next_reask_delay_;
     next_reask_delay_ = paced.count() == 0 ? reask_delays_.first : std::min(paced * 2, reask_delays_.longest);
     // Waiting here rather than in the worker keeps the spinner still while nothing is being tried.
     const auto delay = std::max(paced, std::exchange(worker_connects_in_, std::chrono::milliseconds(0)));
-    asked_automatically_ = true;
     if (delay.count() == 0) {
-        worker_tx_.send(greetd::request::CreateSession{username_});
+        request(attempt, greetd::request::CreateSession{username_});
         return;
     }
+    auto* busy = std::get_if<phase::Busy>(&state_.phase);
+    if (!busy) return;
     spdlog::debug("login screen asks greetd again in {} ms", delay.count());
+    busy->held_back = true;
     reask_timer_ = Glib::signal_timeout().connect(
-        [this] {
+        [this, attempt] {
             reask_timer_.disconnect();
-            send_to_worker(greetd::request::CreateSession{username_});
-            sync_spinner();
+            if (auto* busy = std::get_if<phase::Busy>(&state_.phase); busy && busy->attempt == attempt) {
+                busy->held_back = false;
+                request(attempt, greetd::request::CreateSession{username_});
+            }
+            apply_state();
             return false;
         },
         static_cast<unsigned>(delay.count()));
 }
-
-void App::stop_waiting_to_ask_again() { reask_timer_.disconnect(); }
 
 }  // namespace glimgate

@@ -9,6 +9,7 @@
 #include "login/login_entry.hpp"
 #include "login/messages.hpp"
 #include "login/power_buttons.hpp"
+#include "login/screen_state.hpp"
 #include "runtime/queue.hpp"
 #include "state/remembered.hpp"
 
@@ -36,8 +37,6 @@ inline constexpr const char* checking_text = "Checking\u2026";
 // shows only once the account has logged in.
 inline constexpr const char* last_used_text = "Last used";
 
-enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
-
 // Widgets the model changes; owned by the window's widget tree.
 struct LoginWidgets {
     Gtk::Label* clock_label = nullptr;
@@ -50,8 +49,17 @@ struct LoginWidgets {
     PowerWidgets power;
 };
 
-// Asking greetd again by itself after a failure: at once after an answer, then held back by
-// these delays, doubling, while greetd keeps refusing before it asks anything.
+// What the entry is set up for. Set up anew only when this changes, since that also empties it.
+struct EntryLook {
+    enum class Kind { Username, Password, Question, Locked, Closed };
+    Kind kind = Kind::Closed;
+    bool open = false;
+    std::string question;
+    bool visible = false;
+    bool operator==(const EntryLook&) const = default;
+};
+
+// Asking greetd again by itself while it cannot be reached: held back by these delays, doubling.
 struct ReaskDelays {
     std::chrono::milliseconds first{1000};
     std::chrono::milliseconds longest{10000};
@@ -69,6 +77,8 @@ struct AppSettings {
     bool last_used_first = false;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
+    // Called on Stop, once greetd's session has been asked to end.
+    std::function<void(int signal)> on_stop;
     std::function<void()> show_time_elsewhere;  // further clocks that follow the card's, may be empty
     ReaskDelays reask_delays;
 
@@ -97,7 +107,8 @@ public:
 
     void update(AppMsg msg);
 
-    Phase phase() const { return phase_; }
+    Phase phase() const { return phase_of(state_.phase); }
+    const ScreenState& state() const { return state_; }
     const std::string& username() const { return username_; }
     const LoginWidgets& widgets() const { return widgets_; }
     // True while an automatic re-ask is held back; the card then waits without a spinner.
@@ -119,21 +130,31 @@ private:
     void handle(const msg::PowerPressed&);
     void handle(const msg::PowerAnswered&);
     void handle(const msg::CapsLockChanged&);
+    void handle(const msg::Edited&);
+    void handle(const msg::Stop&);
 
-    void on_prompt(const AuthPrompt& prompt);
-    void on_success();
-    void send_to_worker(greetd::Request request);
-    void show_prompt(const std::string& text, bool visible);
-    void reset();
-    enum class Feedback { Shake, Quiet };
-    void fail(const std::string& text, Feedback feedback = Feedback::Shake);
-    void show_error(const std::string& text, Feedback feedback);
-    void set_status(const std::string& text, bool error);
-    void clear_status();
-    void lock_entry();
-    void ask_again_automatically();
-    void stop_waiting_to_ask_again();
-    void sync_spinner();
+    // Effects of one update that are events rather than states.
+    struct Effects {
+        bool shake = false;
+        bool focus_entry = false;
+        bool clear_entry = false;
+    };
+
+    bool is_current(std::optional<AttemptId> attempt) const;
+    void on_prompt(AttemptId attempt, const AuthPrompt& prompt);
+    void on_success(AttemptId attempt);
+    void on_failure(const msg::Error& error);
+    void answer(AttemptId attempt, greetd::SecretText text);
+    enum class Origin { Person, Screen };
+    void begin_attempt(Origin origin, bool open_for_answer);
+    void end_attempt();
+    bool request(AttemptId attempt, greetd::Request request);
+    void add_text(StatusText::Tone tone, std::string text);
+    void fail(std::string text, bool shake = true);
+    bool waiting_for_person() const;
+    void ask_again_automatically(AttemptId attempt);
+    void apply_state();
+    void apply_entry();
     void refresh_clock();
     void select_remembered_session();
     std::size_t remembered_or_default_session() const;
@@ -149,15 +170,16 @@ private:
     runtime::QueueSender<greetd::Request> worker_tx_;
     std::size_t selected_user_ = 0;
     std::size_t selected_session_ = 0;
-    bool status_sticky_ = false;
-    bool status_about_connection_ = false;
-    bool answer_typed_ahead_ = false;
-    bool asked_automatically_ = false;  // the request in flight was the screen's own, not the person's
     std::size_t default_session_ = 0;
     bool last_used_offered_ = false;
     bool last_used_chosen_ = false;
-    Phase phase_ = Phase::Idle;
+    ScreenState state_;
+    AttemptLedger ledger_;
+    Effects effects_;
+    std::optional<EntryLook> shown_entry_;
+    std::optional<StatusView> shown_status_;
     std::function<void()> on_session_started_;
+    std::function<void(int)> on_stop_;
     std::function<void()> show_time_elsewhere_;
     ReaskDelays reask_delays_;
     std::chrono::milliseconds next_reask_delay_{0};

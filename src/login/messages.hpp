@@ -47,6 +47,8 @@ struct Error {
     bool answers_request = true;
     // How long the worker holds back its next connect; a re-ask sent sooner would only wait there.
     std::chrono::milliseconds next_connect_in{0};
+    // greetd could not be reached at all: no account was refused, and asking again is paced.
+    bool greetd_unreachable = false;
 };
 struct SessionStarted {
     static constexpr std::string_view name = "SessionStarted";
@@ -84,10 +86,19 @@ struct CapsLockChanged {
     static constexpr std::string_view name = "CapsLockChanged";
     bool on;
 };
+// The person typed into the entry.
+struct Edited {
+    static constexpr std::string_view name = "Edited";
+};
+// The process was asked to stop by this signal.
+struct Stop {
+    static constexpr std::string_view name = "Stop";
+    int signal;
+};
 }  // namespace msg
 
 using AppMsg = std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted,
                             msg::SessionSelected, msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered,
-                            msg::PowerPressed, msg::PowerAnswered, msg::CapsLockChanged>;
+                            msg::PowerPressed, msg::PowerAnswered, msg::CapsLockChanged, msg::Edited, msg::Stop>;
 
 }  // namespace glimgate

@@ -173,6 +173,10 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     entry->add_css_class("login-entry");
     entry->set_width_chars(24);
     entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
+    // Typing is how the person begins the next attempt once one has failed.
+    entry->signal_changed().connect([self, entry] {
+        if (entry->get_text_length() > 0) self.send(msg::Edited{});
+    });
     auto entry_focus = Gtk::EventControllerFocus::create();
     // Tests that type into the screen wait for this rather than for time.
     entry_focus->signal_enter().connect([] { spdlog::debug("entry has keyboard focus"); });

@@ -30,7 +30,8 @@ struct ToAppMessage {
     }
     AppMsg operator()(greetd::event::SessionStarted) const { return msg::SessionStarted{}; }
     AppMsg operator()(greetd::event::Failed failed) const {
-        return msg::Error{std::move(failed.text), failed.answers_request, failed.next_connect_in};
+        return msg::Error{std::move(failed.text), failed.answers_request, failed.next_connect_in,
+                          failed.connect_failed};
     }
 };
 

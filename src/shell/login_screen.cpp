@@ -86,10 +86,20 @@ void use_logind(LoginServices& services, std::chrono::milliseconds time_limit, p
     };
 }
 
+namespace {
+
+asio::awaitable<void> run_worker_and_report_end(runtime::QueueReceiver<greetd::Request> requests,
+                                                greetd::WorkerEventSink tell) {
+    co_await greetd::run_worker(std::move(requests), std::move(tell));
+    note_worker_finished();
+}
+
+}  // namespace
+
 LoginServices shipped_services() {
     LoginServices services;
     services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
-        runtime::spawn(greetd::run_worker(std::move(requests), send_worker_events_to(std::move(app))));
+        runtime::spawn(run_worker_and_report_end(std::move(requests), send_worker_events_to(std::move(app))));
     };
     const Motion motion = has_gpu_render_node() ? Motion::BreatheAlways : Motion::BreatheOnce;
     services.apply_theme = [motion](Gtk::Window& window, const std::string& font_family) {
@@ -102,6 +112,7 @@ LoginServices shipped_services() {
         runtime::spawn(run_clock_ticker([app = std::move(app)] { return app.send(msg::ClockTick{}); }));
     };
     services.on_session_started = exit_after_session_started;
+    services.on_stop = stop_after_signal;
     use_logind(services, power::LogindClient::default_time_limit);
     return services;
 }
@@ -167,6 +178,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
         settings.remembered = std::move(*remembered);
     }
     settings.on_session_started = std::move(services.on_session_started);
+    settings.on_stop = std::move(services.on_stop);
     settings.show_time_elsewhere = std::move(show_time_elsewhere);
     settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();

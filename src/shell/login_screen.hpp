@@ -30,6 +30,7 @@ struct LoginServices {
     std::function<void(Gtk::Window&, const std::string& font_family)> theme_backdrop;
     std::function<void(component::Sender<AppMsg>)> start_clock;
     std::function<void()> on_session_started;
+    std::function<void(int signal)> on_stop;
     ReaskDelays reask_delays;
     // Ask logind which configured actions it offers (answered as PowerOffered), and for a confirmed
     // one (answered as PowerAnswered). Never called without configured actions.

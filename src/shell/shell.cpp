@@ -13,12 +13,16 @@
 #include "shell/login_screen.hpp"
 
 #include <gdkmm/frameclock.h>
+#include <glib-unix.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/applicationwindow.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +32,40 @@ namespace glimgate {
 namespace {
 
 constexpr const char* application_id = "io.github.glimgate";
+
+// A greetd that never answers must not hold a stopping greeter for long.
+constexpr std::chrono::milliseconds worker_end_limit{2000};
+
+std::atomic<bool> worker_finished{false};
+int stopped_by_signal = 0;
+
+// On the main loop, so the login screen handles the signal like any other message.
+void stop_on_signals(const component::Sender<AppMsg>& login_screen) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct Stop {
+            component::Sender<AppMsg> screen;
+            int signal;
+        };
+        g_unix_signal_add_full(
+            G_PRIORITY_HIGH, signal,
+            +[](gpointer data) -> gboolean {
+                const auto* stop = static_cast<Stop*>(data);
+                if (stopped_by_signal == 0) stop->screen.send(msg::Stop{stop->signal});
+                return G_SOURCE_CONTINUE;
+            },
+            new Stop{login_screen, signal},  // NOLINT: freed by GLib with the source
+            [](gpointer data) { delete static_cast<Stop*>(data); });
+    }
+}
+
+// Each request queued before the screen went is carried out; a worker stuck on a silent greetd is left.
+void wait_for_worker() {
+    const auto end = std::chrono::steady_clock::now() + worker_end_limit;
+    while (!worker_finished.load() && std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    if (!worker_finished.load()) spdlog::warn("greetd did not answer before the greeter stopped");
+}
 
 // One debug record when the first frame is painted: start-up time is the figure
 // people notice first.
@@ -81,6 +119,7 @@ int run_application(int argc, char** argv) {
         login_screen = std::make_unique<component::Component<App>>([&](const component::Sender<AppMsg>& self) {
             return create_login_screen(*window, self, std::move(inputs));
         });
+        stop_on_signals(login_screen->sender());
         application->add_window(*window);
     });
     application->signal_activate().connect([&] {
@@ -89,11 +128,21 @@ int run_application(int argc, char** argv) {
 
     application->run(argc, argv);
 
-    login_screen.reset();
+    login_screen.reset();  // closes the worker's queue: it ends once it has carried out what is in it
     window.reset();
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-    return 0;
+    if (stopped_by_signal == 0) return 0;
+    wait_for_worker();
+    return 128 + stopped_by_signal;
 }
+
+void stop_after_signal(int signal) {
+    if (stopped_by_signal != 0) return;
+    stopped_by_signal = signal;
+    main_application()->quit();
+}
+
+void note_worker_finished() { worker_finished.store(true); }
 
 void exit_after_session_started() {
     main_application()->quit();

@@ -3,8 +3,9 @@
 
 Each case answers the greeter's first create_session with a fault, then behaves. The greeter
 must stay up, keep its CPU use low over a window while it shows the failure, bound its peak
-memory, log the failure it was told, and then log in normally: the password typed into its
-window is accepted and a start_session arrives.
+memory, and ask greetd nothing more until someone types (only a greetd it cannot reach at all
+is asked again by itself, paced). Then it logs in normally: the password typed into its window
+begins the next attempt, is accepted, and a start_session arrives.
 
 Usage: fault_matrix.py GREETER [CASE...]
 """
@@ -24,8 +25,7 @@ from greetd_wire import LENGTH, frame, read_frame  # noqa: E402  (found through 
 GREETER = sys.argv.pop(1)
 CPU_WINDOW = 2.0
 # CPU is measured while the failure is shown on a resting card: after its entrance and its one
-# breath (without a GPU, over ~6.5 s after the window shows); paced re-asks (1, 2, 4 then 8 s apart)
-# fail without a shake.
+# breath (without a GPU, over ~6.5 s after the window shows).
 CARD_RESTS_AFTER = 9.0
 # Share of one core while the failure is shown. The resting card needs ~1-2% on an idle machine;
 # the bound leaves room for a loaded one (a slow X server) and still catches a hot loop or an
@@ -34,9 +34,9 @@ CPU_LIMIT = 0.10
 # AddressSanitizer makes every frame cost two to three times as much; a hot loop still costs more.
 if "libasan" in subprocess.run(["ldd", GREETER], capture_output=True, text=True).stdout:
     CPU_LIMIT = 0.30
-# Re-asks after refusals are paced (1 s doubling): about five by the end of the CPU window; a loop
-# asks thousands of times.
-REFUSED_ASKS_LIMIT = 8
+# After a refusal or a broken answer the greeter waits for the person: the one create_session that met
+# the fault is all greetd sees until someone types.
+REFUSED_ASKS_LIMIT = 1
 PEAK_MEMORY_LIMIT_KB = 600 * 1024
 STEP_LIMIT = 20.0
 # A greeter starting on a busy machine: only a failure waits this long.
@@ -209,12 +209,14 @@ def run_case(name, fault, workdir):
             greetd = ScriptedGreetd(sock, fault, False)
         with greetd.lock:
             asked = sum(1 for r in greetd.requests if r.get("type") == "create_session")
-        if greetd.always and asked > REFUSED_ASKS_LIMIT:
-            problems.append(f"{asked} create_session requests within {time.monotonic() - shown_at:.1f} s of refusals")
         greetd.faulting = False
-        if not greetd.prompted_after_fault.wait(STEP_LIMIT):
-            problems.append("greetd was not asked again after the fault")
-            return problems
+        if unreachable:
+            if not greetd.prompted_after_fault.wait(STEP_LIMIT):
+                problems.append("greetd was not asked again once it listened")
+                return problems
+        elif asked > REFUSED_ASKS_LIMIT:
+            problems.append(f"{asked} create_session requests within {time.monotonic() - shown_at:.1f} s "
+                            "with nobody at the keyboard")
         # A stale frame left in the stream may cost the first answer (shown as an error); a person then
         # types the password again at the next question, so a second attempt is allowed.
         for attempt in range(2):

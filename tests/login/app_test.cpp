@@ -6,7 +6,9 @@
 #include "login_screen_fixture.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <optional>
+#include <utility>
 
 using namespace glimgate;
 using namespace glimgate::testing;
@@ -59,43 +61,51 @@ TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
     EXPECT_EQ(sessions_started, 1);
 }
 
-TEST_F(LoginScreen, FailureShowsTheTextShakesAndAsksAgainForTheSameUser) {
+TEST_F(LoginScreen, FailureShowsTheVerdictShakesAndWaitsForThePerson) {
     start(alice_and_bob, two_sessions);
     send(msg::AutoStart{});
     prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Submit{});
     requests();
 
     send(msg::Error{"pam_authenticate: AUTH_ERR"});
-    EXPECT_EQ(status().get_text(), "pam_authenticate: AUTH_ERR");
+    EXPECT_EQ(status().get_text(), "Login incorrect");
     EXPECT_TRUE(status_is_error());
-    EXPECT_EQ(app->phase(), Phase::Busy);
+    EXPECT_EQ(app->phase(), Phase::Idle);
     EXPECT_EQ(placeholder(), "Password");
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    EXPECT_TRUE(entry().get_sensitive());
+    EXPECT_FALSE(spinning());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}})) << "greetd is not asked again by itself";
 
     auto& card = *app->widgets().card;
     run_main_loop_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(card.has_css_class("shake"));
     run_main_loop_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(card.has_css_class("shake"));
+    EXPECT_EQ(status().get_text(), "Login incorrect") << "the verdict stays until the person acts";
+    EXPECT_TRUE(requests().empty());
 
-    // The error stays readable while the next answer is typed, and goes when it is sent.
-    prompt(AuthPrompt::Kind::Secret, "Password:");
-    EXPECT_EQ(status().get_text(), "pam_authenticate: AUTH_ERR");
-    EXPECT_TRUE(status_is_error());
-    send(msg::Submit{});
+    // The first key begins the next attempt, with a clean card.
+    entry().set_text("h");
+    send(msg::Edited{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
     EXPECT_EQ(status().get_text(), "");
     EXPECT_FALSE(status_is_error());
+    EXPECT_EQ(entry().get_text_length(), 1) << "the key stays for greetd's question";
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Submit{});
     requests();
 
-    // An empty error text neither shakes nor keeps the error style, but still resets.
+    // An empty error text neither shakes nor keeps the error style, and asks nothing either.
+    const int shakes_before = shakes;
     send(msg::Error{""});
     EXPECT_FALSE(status_is_error());
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
     run_main_loop_for(std::chrono::milliseconds(60));
-    EXPECT_FALSE(card.has_css_class("shake"));
+    EXPECT_EQ(shakes, shakes_before);
 }
 
-TEST_F(LoginScreen, NoticesStayForExactlyOneQuestion) {
+TEST_F(LoginScreen, EveryTextOfTheAttemptStaysInOrderUntilTheNextAttempt) {
     start(alice_and_bob, two_sessions);
     send(msg::AutoStart{});
     requests();
@@ -105,22 +115,38 @@ TEST_F(LoginScreen, NoticesStayForExactlyOneQuestion) {
     EXPECT_EQ(app->phase(), Phase::Busy);
     prompt(AuthPrompt::Kind::Secret, "Password:");
     EXPECT_EQ(status().get_text(), "Your password expires soon");
+    EXPECT_FALSE(status_is_error());
+    send(msg::Submit{});
     prompt(AuthPrompt::Kind::Visible, "Token:");
-    EXPECT_EQ(status().get_text(), "");
+    EXPECT_EQ(status().get_text(), "Your password expires soon");
     EXPECT_TRUE(entry().get_visibility());
+    send(msg::Submit{});
+    requests();
 
-    prompt(AuthPrompt::Kind::Error, "Account locked soon");
+    prompt(AuthPrompt::Kind::Error, "The account is locked due to 3 failed logins.");
     EXPECT_TRUE(status_is_error());
     EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{std::nullopt}}));
-    prompt(AuthPrompt::Kind::Secret, "Password:");
-    EXPECT_EQ(status().get_text(), "Account locked soon");
+    prompt(AuthPrompt::Kind::Error, "(2 minutes left to unlock)");
+    requests();
+    send(msg::Error{"pam_authenticate: AUTH_ERR"});
+    const std::string all =
+        "Your password expires soon\nThe account is locked due to 3 failed logins.\n(2 minutes left to unlock)\n"
+        "Login incorrect";
+    EXPECT_EQ(status_text(), all);
     EXPECT_TRUE(status_is_error());
-    prompt(AuthPrompt::Kind::Secret, "Password:");
-    EXPECT_FALSE(status_is_error());
+    run_main_loop_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(status_text(), all);
+
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    send(msg::Submit{});  // Enter begins the next attempt
+    EXPECT_EQ(status().get_text(), "");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
 }
 
 TEST_F(LoginScreen, EmptyAnswerIsSentAsAnEmptyString) {
     start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    requests();
     prompt(AuthPrompt::Kind::Secret, "Password:");
     send(msg::Submit{});
     EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText()}}));
@@ -170,10 +196,14 @@ TEST_F(LoginScreen, TypedUserNameModeSendsNamesAsTyped) {
     EXPECT_EQ(app->username(), "");
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
 
-    // A prompt that answers a request already with greetd still arrives after the reset.
+    // An answer to the attempt Escape ended changes nothing.
     prompt(AuthPrompt::Kind::Secret, "Password:");
-    EXPECT_EQ(app->phase(), Phase::Prompting);
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username");
 
+    entry().set_text("bob");
+    send(msg::Submit{});
+    requests();
     send(msg::Error{"Cannot reach greetd: $GREETD_SOCK is not set: glimgate must be launched by greetd"});
     EXPECT_EQ(app->phase(), Phase::Idle);
     EXPECT_TRUE(status_is_error());
@@ -187,11 +217,11 @@ TEST_F(LoginScreen, WithoutSessionsNothingCanStart) {
     EXPECT_TRUE(status_is_error());
     send(msg::Submit{});
     EXPECT_EQ(status().get_text(), "No session found: cannot log in");
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    EXPECT_TRUE(requests().empty());
 
-    send(msg::Outcome{AuthSuccess{}});
-    EXPECT_EQ(status().get_text(), "No session available to start");
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CancelSession{}}));
+    send(msg::Outcome{AuthSuccess{}});  // answers nothing the screen asked
+    EXPECT_EQ(status().get_text(), "No session found: cannot log in");
+    EXPECT_TRUE(requests().empty());
     EXPECT_EQ(app->phase(), Phase::Idle);
 }
 
@@ -217,6 +247,7 @@ TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
     start(alice_and_bob, two_sessions);
     send(msg::ClockTick{});
     EXPECT_TRUE(spinning());
+    send(msg::AutoStart{});
     prompt(AuthPrompt::Kind::Secret, "Password:");
     send(msg::ClockTick{});
     EXPECT_FALSE(spinning());
@@ -224,51 +255,47 @@ TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
     EXPECT_EQ(app->widgets().date_label->get_text().size(), 4u);  // "%Y"
 }
 
-TEST_F(LoginScreen, FailureTextsStayReadableThroughTheNextQuestionInEveryMode) {
-    // A text saying greetd cannot be reached is disproved by its next question and goes.
-    const struct {
-        std::string text;
-        bool stays;
-    } failures[] = {{"Login incorrect", true},
-                    {"Cannot reach greetd: connect: No such file or directory", false},
-                    {"greetd did not respond within 30s", true}};
+TEST_F(LoginScreen, FailureTextsStayUntilThePersonBeginsAgainInEveryMode) {
+    const std::string texts[] = {"Login incorrect", "Cannot reach greetd: connect: No such file or directory",
+                                 "greetd did not respond within 30s"};
     for (bool user_list : {true, false}) {
-        for (const auto& [text, stays] : failures) {
+        for (const auto& text : texts) {
             SCOPED_TRACE(text + (user_list ? " with a user list" : " with a typed user name"));
             start(user_list ? alice_and_bob : std::vector<discovery::UserEntry>{}, two_sessions);
             if (user_list) send(msg::AutoStart{});
             else entry().set_text("alice"), send(msg::Submit{});
             prompt(AuthPrompt::Kind::Secret, "Password:");
             send(msg::Submit{});
+            requests();
 
             send(msg::Error{text});
-            if (!user_list) {  // the card asks for the user name again; the text stays while it is typed
-                EXPECT_EQ(status_text(), text);
-                entry().set_text("alice");
-                send(msg::Submit{});
-            }
-            prompt(AuthPrompt::Kind::Secret, "Password:");
-            EXPECT_EQ(status_text(), user_list && stays ? text : "");
-            EXPECT_EQ(status_is_error(), user_list && stays);
-            prompt(AuthPrompt::Kind::Error, "Account locked");  // another text replaces it
-            EXPECT_EQ(status_text(), "Account locked");
+            EXPECT_EQ(status_text(), text);
+            EXPECT_EQ(app->phase(), Phase::Idle);
+            EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+            run_main_loop_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(requests().empty());
+            entry().set_text("alice");
+            if (user_list) send(msg::Edited{});
+            else send(msg::Submit{});
+            EXPECT_EQ(status_text(), "");
+            EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
         }
     }
 }
 
-TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNever) {
+TEST_F(LoginScreen, AnUnreachableGreetdIsAskedAgainPacedAndARefusalNever) {
     using std::chrono::milliseconds;
     const milliseconds first(150);
     start(alice_and_bob, two_sessions, ReaskDelays{first, milliseconds(300)});
     send(msg::AutoStart{});
     requests();
-    const auto refuse = [&] {
-        send(msg::Error{"Unknown user"});
-        EXPECT_EQ(status_text(), "Unknown user");
+    const auto unreachable = [&] {
+        send(msg::Error{"Cannot reach greetd: connect: Connection refused", true, milliseconds(0), true});
+        EXPECT_EQ(status_text(), "Cannot reach greetd: connect: Connection refused");
         EXPECT_TRUE(status_is_error());
     };
-    // The first refusal after an answer is asked again at once.
-    refuse();
+    // The first failure is asked again at once.
+    unreachable();
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
     // Nobody acted: the screen's own requests fail without a shake, here and below.
     run_main_loop_for(milliseconds(60));
@@ -276,35 +303,41 @@ TEST_F(LoginScreen, RefusalsBeforeAnyQuestionAreAskedAgainPacedAndUserRequestsNe
 
     // Then held back, doubling up to the longest delay; the card waits without its spinner.
     for (milliseconds least : {first, first * 2, first * 2}) {
-        refuse();
+        unreachable();
         expect_asked_again_still_after(least, "alice");
         EXPECT_TRUE(spinning());
-        EXPECT_EQ(status_text(), "Unknown user");  // readable all along
+        EXPECT_EQ(status_text(), "Cannot reach greetd: connect: Connection refused");  // readable all along
     }
     EXPECT_EQ(shakes, 0);
 
-    // Choosing a user is never held back, and its refusal answers the person with a shake.
-    refuse();
-    requests();
-    send(msg::UserSelected{1});
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
-    EXPECT_FALSE(app->waiting_to_ask_again());
-
-    // Nor is Escape; and any answer that is not an error makes the next re-ask immediate again.
-    refuse();
-    ASSERT_TRUE(run_main_loop_until([&] { return shakes == 1; }));
+    // Escape ends the waiting at once; the person then begins again when they like.
+    unreachable();
     requests();
     send(msg::Cancel{});
-    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"bob"}}));
-    refuse();
-    requests();
-    prompt(AuthPrompt::Kind::Secret, "Password:");
     EXPECT_FALSE(app->waiting_to_ask_again());
-    send(msg::Submit{});
-    refuse();
-    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("")}, req::CancelSession{},
-                                                req::CreateSession{"bob"}}));
-    ASSERT_TRUE(run_main_loop_until([&] { return shakes == 2; }));
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_FALSE(spinning());
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    run_main_loop_for(first * 2);
+    EXPECT_TRUE(requests().empty());
+
+    // A refusal by greetd itself, of the screen's own first attempt or of the person's, is never asked again.
+    for (bool by_person : {false, true}) {
+        SCOPED_TRACE(by_person ? "the person's attempt" : "the screen's own attempt");
+        start(alice_and_bob, two_sessions, ReaskDelays{milliseconds(1), milliseconds(1)});
+        send(msg::AutoStart{});
+        if (by_person) {
+            prompt(AuthPrompt::Kind::Secret, "Password:");
+            send(msg::Submit{});
+        }
+        requests();
+        send(msg::Error{"pam_authenticate: AUTH_ERR"});
+        EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+        run_main_loop_for(milliseconds(100));
+        EXPECT_TRUE(requests().empty());
+        EXPECT_FALSE(app->waiting_to_ask_again());
+        EXPECT_EQ(shakes > 0, by_person);
+    }
 }
 
 // A re-ask sent before the worker's next connect would wait inside the worker with the spinner turning;
@@ -315,7 +348,7 @@ TEST_F(LoginScreen, ReasksWaitForTheWorkersNextConnect) {
     send(msg::AutoStart{});
     requests();
     const milliseconds worker_waits(300);
-    send(msg::Error{"Cannot reach greetd: connect: Connection refused", true, worker_waits});
+    send(msg::Error{"Cannot reach greetd: connect: Connection refused", true, worker_waits, true});
     expect_asked_again_still_after(worker_waits, "alice");
 }
 
@@ -368,6 +401,8 @@ TEST_F(LoginScreen, KeysTypedBeforeTheNextQuestionAreKeptForIt) {
     EXPECT_TRUE(entry().get_sensitive());
     EXPECT_TRUE(entry().has_focus() || !window.get_visible());
     entry().set_text("right");
+    send(msg::Edited{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
     send(msg::Submit{});  // Enter before greetd asked: kept, not lost and not sent early
     EXPECT_TRUE(requests().empty());
     prompt(AuthPrompt::Kind::Secret, "Password:");
@@ -377,6 +412,7 @@ TEST_F(LoginScreen, KeysTypedBeforeTheNextQuestionAreKeptForIt) {
     // A question whose answer is shown never shows what was typed ahead for a masked one.
     send(msg::Error{"Login incorrect"});
     entry().set_text("secret");
+    send(msg::Edited{});
     prompt(AuthPrompt::Kind::Visible, "Token:");
     EXPECT_EQ(entry().get_text(), "");
 }
@@ -389,6 +425,7 @@ TEST_F(LoginScreen, MaskedAnswersLiveInThePasswordBuffer) {
     send(msg::Submit{});
     prompt(AuthPrompt::Kind::Secret, "Password:");
     EXPECT_TRUE(holds_secret());
+    send(msg::Submit{});
     prompt(AuthPrompt::Kind::Visible, "Token:");
     EXPECT_FALSE(holds_secret());
     send(msg::Cancel{});
@@ -472,17 +509,19 @@ TEST_F(LoginScreen, AScreenReaderHearsTheChoicesTheWaitAndTheAttempt) {
     send(msg::Submit{});
     EXPECT_TRUE(described_as("Checking\u2026"));
     send(msg::Error{"Login incorrect"});
-    EXPECT_TRUE(described_as("Login incorrect"));
+    EXPECT_TRUE(described_as("You have 2 tries left\nLogin incorrect"));  // every text of the attempt
 }
 
 TEST_F(LoginScreen, TextsFromGreetdCannotDisguiseTheCard) {
     start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Pass\nword:\u202E");
+    EXPECT_EQ(placeholder(), "Pass word:");
+    send(msg::Submit{});
     send(msg::Error{"Login \u202Eincorrect\u202C\0cut\x1b[2J"s + std::string(100000, 'x')});
     const std::string shown = status_text();
     EXPECT_EQ(shown.rfind("Login incorrect\uFFFDcut\uFFFD[2J", 0), 0u) << shown.substr(0, 40);
     EXPECT_LT(shown.size(), 1000u);
-    prompt(AuthPrompt::Kind::Secret, "Pass\nword:\u202E");
-    EXPECT_EQ(placeholder(), "Pass word:");
 }
 
 TEST_F(LoginScreen, LongTextsWrapInsideTheCardWhichKeepsItsWidth) {
@@ -493,10 +532,91 @@ TEST_F(LoginScreen, LongTextsWrapInsideTheCardWhichKeepsItsWidth) {
         return natural;
     };
     const int before = natural_width();
+    send(msg::AutoStart{});
     send(
         msg::Error{"Your account has been locked after too many failed attempts; ask the administrator of this "
                    "machine to unlock it, or wait a quarter of an hour and try again with the right password"});
     EXPECT_EQ(natural_width(), before);
+    send(msg::Submit{});                       // the next attempt
     send(msg::Error{std::string(5000, 'W')});  // one word longer than any line
     EXPECT_EQ(natural_width(), before);
+}
+
+// Whatever greetd answers for an attempt that Escape, a pick or a failure has ended, the card stays as
+// the person left it and nothing more is asked of greetd.
+TEST_F(LoginScreen, AnswersToAnEndedAttemptChangeNothing) {
+    struct Ending {
+        const char* name;
+        AppMsg end;
+        std::vector<Request> sent;
+    };
+    const std::vector<Ending> endings{
+        {"Escape", msg::Cancel{}, {req::CancelSession{}}},
+        {"another account", msg::UserSelected{1}, {req::CancelSession{}, req::CreateSession{"bob"}}},
+    };
+    const std::vector<std::pair<const char*, AppMsg>> late_answers{
+        {"success", msg::Outcome{AuthSuccess{}}},
+        {"question", msg::Outcome{AuthPrompt{AuthPrompt::Kind::Secret, "Password:"}}},
+        {"notice", msg::Outcome{AuthPrompt{AuthPrompt::Kind::Info, "Welcome"}}},
+        {"error notice", msg::Outcome{AuthPrompt{AuthPrompt::Kind::Error, "Locked"}}},
+        {"refusal", msg::Error{"pam_authenticate: AUTH_ERR"}},
+        {"session started", msg::SessionStarted{}},
+    };
+    for (const auto& ending : endings) {
+        for (const auto& [answer_name, answer] : late_answers) {
+            SCOPED_TRACE(std::string(ending.name) + ", then a late " + answer_name);
+            start(alice_and_bob, two_sessions);
+            send(msg::AutoStart{});
+            prompt(AuthPrompt::Kind::Secret, "Password:");
+            entry().set_text("hunter2");
+            send(msg::Submit{});  // greetd checks the password for a while
+            requests();
+            EXPECT_TRUE(spinning());
+
+            send(ending.end);
+            EXPECT_EQ(requests(), ending.sent);
+            const Phase phase = app->phase();
+            const std::string text = status_text();
+            const bool open = entry().get_sensitive();
+            const int shakes_before = shakes;
+            if (std::string(ending.name) == "Escape") {
+                EXPECT_FALSE(spinning()) << "the attempt ends on screen at once";
+                EXPECT_EQ(phase, Phase::Idle);
+            }
+
+            send(answer);
+            EXPECT_TRUE(requests().empty());
+            EXPECT_EQ(app->phase(), phase);
+            EXPECT_EQ(status_text(), text);
+            EXPECT_EQ(entry().get_sensitive(), open);
+            EXPECT_EQ(sessions_started, 0);
+            run_main_loop_for(std::chrono::milliseconds(30));
+            EXPECT_EQ(shakes, shakes_before);
+        }
+    }
+}
+
+TEST_F(LoginScreen, PickingASessionAfterAFailureBeginsTheNextAttempt) {
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    send(msg::Error{"pam_acct_mgmt: ACCT_EXPIRED"});
+    EXPECT_EQ(status_text(), "This account has expired: ask your administrator to renew it");
+    requests();
+    send(msg::SessionSelected{0});  // the screen's own choice again: nothing
+    EXPECT_TRUE(requests().empty());
+    send(msg::SessionSelected{1});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+}
+
+TEST_F(LoginScreen, AStopCancelsGreetdsSessionAndHandsOverTheSignal) {
+    std::vector<int> stopped;
+    start_with(alice_and_bob, two_sessions, [&](LoginInputs&, LoginServices& services) {
+        services.on_stop = [&](int signal) { stopped.push_back(signal); };
+    });
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    requests();
+    send(msg::Stop{SIGTERM});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    EXPECT_EQ(stopped, std::vector<int>{SIGTERM});
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -168,8 +169,10 @@ TEST_F(Card, CapsLockIsWarnedOfOnlyOnAMaskedPrompt) {
     send(msg::CapsLockChanged{true});
     EXPECT_TRUE(warned());
     EXPECT_EQ(entry().get_icon_tooltip_text(Gtk::Entry::IconPosition::SECONDARY), "Caps Lock is on");
+    send(msg::Submit{});
     prompt(AuthPrompt::Kind::Visible, "One-time code:");
     EXPECT_FALSE(warned()) << "warned on a prompt whose answer can be seen";
+    send(msg::Submit{});
     prompt(AuthPrompt::Kind::Secret, "Password:");
     EXPECT_TRUE(warned());
     send(msg::CapsLockChanged{false});
@@ -248,7 +251,10 @@ TEST_F(Remembering, TheNextRunPreselectsTheLastAccountAndItsSession) {
     EXPECT_EQ(app->username(), "bob");
     EXPECT_EQ(app->selected_session(), 1u);
     EXPECT_EQ(app->widgets().session_drop_down->get_selected(), 1u);
-    ASSERT_EQ(to_self.size(), 1u);
+    // The typing of the last run may still arrive; only the one AutoStart matters.
+    ASSERT_EQ(std::count_if(to_self.begin(), to_self.end(),
+                            [](const AppMsg& m) { return std::holds_alternative<msg::AutoStart>(m); }),
+              1);
     send(msg::AutoStart{});
     EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"bob"}}));
 

@@ -64,6 +64,8 @@ protected:
         window->present();
         auto& card = *app->widgets().card;
         ASSERT_TRUE(run_until([&] { return card.get_mapped() && app->widgets().power.row->get_visible(); }));
+        // greetd's question answers the screen's first request; its AutoStart may have come before `app` was set.
+        app->update(msg::AutoStart{});
         app->update(msg::Outcome{AuthPrompt{AuthPrompt::Kind::Secret, "Password:"}});
     }
 

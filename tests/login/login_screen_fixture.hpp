@@ -80,18 +80,23 @@ protected:
         while (auto request = worker->try_receive()) out.push_back(std::move(*request));
         return out;
     }
-    void send(AppMsg msg) { app->update(std::move(msg)); }
+    void send(AppMsg msg) {
+        last_sent = std::chrono::steady_clock::now();
+        app->update(std::move(msg));
+    }
     void prompt(AuthPrompt::Kind kind, std::string text) { send(msg::Outcome{AuthPrompt{kind, std::move(text)}}); }
 
-    // Just after a refusal: the screen cancels, waits at least `least` without its spinner, then asks again.
+    // Just after a refusal, the last message sent: the screen cancels, waits at least `least` without its
+    // spinner, then asks again.
     void expect_asked_again_still_after(std::chrono::milliseconds least, const std::string& user) {
-        const auto refused_at = std::chrono::steady_clock::now();
+        const auto refused_at = last_sent;
         EXPECT_EQ(requests(), (std::vector<Request>{greetd::request::CancelSession{}}));
         EXPECT_TRUE(app->waiting_to_ask_again());
         EXPECT_FALSE(spinning());
         std::vector<Request> asked;
         ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
-        EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least);
+        // GLib counts a timeout from the time its loop last read the clock, a moment before the refusal.
+        EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least - std::chrono::milliseconds(2));
         EXPECT_EQ(asked, (std::vector<Request>{greetd::request::CreateSession{user}}));
     }
 
@@ -108,6 +113,7 @@ protected:
     std::optional<runtime::QueueReceiver<Request>> worker;
     std::unique_ptr<App> app;
     int sessions_started = 0;
+    std::chrono::steady_clock::time_point last_sent;
     int shakes = 0;  // times the card took on its shake, counted as it happens
     sigc::connection shake_watch;
 
