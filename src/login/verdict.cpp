@@ -36,7 +36,7 @@ constexpr std::array wordings{
 };
 
 // The step names greetd puts before a code; anything else is not one of its PAM verdicts.
-constexpr std::array pam_steps{std::string_view("pam_start"),    std::string_view("pam_authenticate"),
+constexpr std::array pam_steps{std::string_view("pam_start"), std::string_view("pam_authenticate"),
                                std::string_view("pam_acct_mgmt"), std::string_view("pam_setcred"),
                                std::string_view("pam_open_session")};
 

@@ -204,10 +204,12 @@ class AccessibilityTest(unittest.TestCase):
         self.assertFalse(set(inserted) & set(password), f"text events carry the password: {inserted!r}")
 
         keys_to_window(process.pid, "key", "Return")
-        said = lambda: [data for kind, data in events if kind.endswith("accessible-description") and data]
+        # Everything spoken, in order: the attempt's texts may come one by one or together.
+        said = lambda: "\n".join(data for kind, data in events if kind.endswith("accessible-description") and data)
         self.pump_until(lambda: "Login incorrect" in said(), process)
-        self.assertIn(NOTICE, said())
-        self.assertLess(said().index(NOTICE), said().index("Login incorrect"), said())
+        spoken = said()
+        self.assertIn(NOTICE, spoken)
+        self.assertLess(spoken.index(NOTICE), spoken.index("Login incorrect"), spoken)
         for kind, data in events:
             self.assertNotIn(password, data, kind)
 

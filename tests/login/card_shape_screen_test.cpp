@@ -239,8 +239,10 @@ TEST_F(CardShape, TheBandUnderTheEntryTakesRoomOnlyForWhatItShows) {
     EXPECT_LE(empty_band, 16);
     const int top = card().y;
 
+    // A refused answer: the verdict takes its room under the entry.
+    app->widgets().entry->set_text("wrong");
+    app->update(msg::Submit{});
     app->update(msg::Error{"Login incorrect"});
-    app->update(msg::Outcome{AuthPrompt{AuthPrompt::Kind::Secret, "Password:"}});
     settle();
     save("band-error.png");
     const Box status = box_of(*app->widgets().status_label, *window);
@@ -259,8 +261,9 @@ TEST_F(CardShape, NothingMovesUnderThePointerBetweenTheTwoPresses) {
                {session_named("Sway")},
                {PowerAction::Suspend, PowerAction::Reboot, PowerAction::PowerOff}});
         if (error_first) {
+            app->widgets().entry->set_text("wrong");
+            app->update(msg::Submit{});
             app->update(msg::Error{"Login incorrect"});
-            app->update(msg::Outcome{AuthPrompt{AuthPrompt::Kind::Secret, "Password:"}});
             settle();
         }
         std::vector<Box> before;

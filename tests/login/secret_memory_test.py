@@ -19,6 +19,7 @@ GREETER = sys.argv.pop(1)
 # Found in memory as long as the greeter runs: it shows that the scan reads what it should.
 SESSION_MARKER = "marker-session-Qv4Xw"
 PROMPTING = "handled Outcome: Busy -> Prompting"
+FAILED = "handled Error: Busy -> Idle"
 
 # Long ones live on the heap in any string; short ones (15 bytes or fewer) inside a std::string
 # object itself, where moving it copies the bytes.
@@ -123,10 +124,10 @@ class SecretMemoryTest(unittest.TestCase):
     def log_in_wrong_then_right(self, greeter, out, greetd, wrong, right):
         keys_to_window(greeter.pid, "type", "--delay", "30", wrong)
         keys_to_window(greeter.pid, "key", "Return")
-        self.assertTrue(greetd.wait_for(lambda g: g.prompts >= 2, STATE_LIMIT),
-                        f"the wrong password was not answered: {self.text_of(out)[-2000:]}")
+        self.assertTrue(self.wait_for_log(greeter, out, FAILED, 1),
+                        f"the wrong password was not refused: {self.text_of(out)[-2000:]}")
         self.assertEqual(greetd.answers, 1)
-        self.assertTrue(self.wait_for_log(greeter, out, PROMPTING, 2), self.text_of(out)[-2000:])
+        # Typing begins the next attempt; the keys wait for greetd's question.
         keys_to_window(greeter.pid, "type", "--delay", "30", right)
         keys_to_window(greeter.pid, "key", "Return")
         self.assertTrue(greetd.wait_for(lambda g: g.start_requested.is_set(), STATE_LIMIT),

@@ -46,9 +46,7 @@ TEST(StatusTexts, EveryTextOfTheAttemptShowsInOrderWithinTheRoom) {
         {"the verdict wins the room over older notices",
          {info("old one"), info("old two"), info("a b c d e f g h i j k l m n o p q r s t u v"), error("No")},
          {"a b c d e f g h i j k l m n o p q r s t u v\nNo", true}},
-        {"a tall text keeps its first lines",
-         {error(many_lines(150))},
-         {"line 0\nline 1\nline 2\nline 3\u2026", true}},
+        {"a tall text keeps its first lines", {error(many_lines(150))}, {"line 0\nline 1\nline 2\nline 3\u2026", true}},
         {"a long line is cut where the room ends",
          {error(std::string(200, 'x'))},
          {std::string(79, 'x') + "\u2026", true}},
@@ -73,11 +71,11 @@ TEST(StatusTexts, NoMixOfTextsEverTakesMoreThanTheRoom) {
         std::size_t start = 0;
         while (start <= shown.text.size()) {
             const auto end = std::min(shown.text.find('\n', start), shown.text.size());
-            const auto characters = std::count_if(shown.text.begin() + static_cast<long>(start),
-                                                  shown.text.begin() + static_cast<long>(end),
-                                                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-            wrapped += std::max<std::size_t>(1, (static_cast<std::size_t>(characters) + room.characters_per_line - 1) /
-                                                    room.characters_per_line);
+            const auto characters = std::count_if(
+                shown.text.begin() + static_cast<long>(start), shown.text.begin() + static_cast<long>(end),
+                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+            wrapped += std::max<std::size_t>(
+                1, (static_cast<std::size_t>(characters) + room.characters_per_line - 1) / room.characters_per_line);
             start = end + 1;
         }
         EXPECT_LE(wrapped, room.lines) << shown.text;
