@@ -28,7 +28,9 @@ asan)
     # triples, and its hostile inputs reach only the parsers the fuzz step runs under ASan.
     tests=()
     while read -r name; do
-        [[ "$name" == *greetd-fault-matrix ]] || tests+=("${name#glimgate:* / }")
+        # The memory scan judges what the greeter leaves in its own allocator's free blocks; ASan's
+        # quarantine keeps every freed block as it was, GTK's own text copies among them.
+        [[ "$name" == *greetd-fault-matrix || "$name" == *secret-memory ]] || tests+=("${name#glimgate:* / }")
     done < <(meson test -C build-asan --list --suite unit --suite gtk 2>/dev/null | grep '^glimgate:')
     runtime_dir="$(mktemp -d)"
     XDG_RUNTIME_DIR="$runtime_dir" dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \

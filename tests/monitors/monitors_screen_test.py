@@ -65,11 +65,16 @@ class OutputShot:
         return any(word in text for word in CARD_WORDS)
 
     def text(self):
-        # In grey, the white and grey texts stand out from a coloured wallpaper as they do from black.
-        grey = self.path + ".grey.png"
-        subprocess.run(["convert", self.path, "-colorspace", "Gray", grey], check=True)
-        return subprocess.run(["tesseract", grey, "-", "--psm", "11"], capture_output=True, text=True,
-                              check=True).stdout
+        # In grey, the white and grey texts stand out from a coloured wallpaper as they do from black. The
+        # card's small names beside their icons are read from a second picture: three times the size, in
+        # black on white.
+        read = ""
+        for treatment in ([], ["-resize", "300%", "-threshold", "45%", "-negate"]):
+            grey = self.path + ".grey.png"
+            subprocess.run(["convert", self.path, "-colorspace", "Gray", *treatment, grey], check=True)
+            read += subprocess.run(["tesseract", grey, "-", "--psm", "11"], capture_output=True, text=True,
+                                   check=True).stdout
+        return read
 
 
 class MonitorsSwayTest(unittest.TestCase):
