@@ -1,7 +1,8 @@
 """The whole greeter against the real greetd, as administrators deploy it: greetd
 starts a headless sway compositor as the greeter account, sway runs glimgate, and
-the test types into it with wtype. A wrong password is refused, the right one
-starts the session entry's command as the test account, and glimgate exits 0.
+the test types into it with wtype. A wrong password is refused and the card
+waits; the right one, typed then, begins the next attempt and starts the
+session entry's command as the test account, and glimgate exits 0.
 In x11 mode the entry is an X11 one, started through a stand-in X server starter
 that records its arguments and environment before running the command.
 
@@ -130,18 +131,17 @@ def run(glimgate_binary, mode, keep_dir, installed):
                 if shot and keep_dir:
                     shutil.copy(shot, os.path.join(keep_dir, f"greeter-{mode}.png"))
                 greeter.type_line(wrong)
-                greeter.wait_for("handled Error:")
-                if mode == "user-name":
-                    # Without an account list the card asks for the user name again.
-                    # Handling the error focused the sensitive entry before this line was logged.
-                    greeter.wait_for("handled Error: Busy -> Idle")
-                    greeter.type_line(account.name)
-                greeter.wait_for("handled Outcome: Busy -> Prompting", count=2)
+                # The refusal ends the attempt; the card waits for the person before asking greetd again.
+                greeter.wait_for("handled Error: Busy -> Idle")
                 # wtype brings a new virtual keyboard each time, and on a busy machine the compositor can
                 # drop its first keys before the client has its keymap; a refused right password is typed
                 # once more. A greeter that lost keys itself would be refused twice.
                 for attempt in (1, 2):
+                    if mode == "user-name":
+                        greeter.type_line(account.name)
+                        greeter.wait_for("handled Outcome: Busy -> Prompting", count=1 + attempt)
                     errors = greeter.text().count("handled Error:")
+                    # Typed at the waiting card, the password begins the next attempt and answers its question.
                     greeter.type_line(account.password)
                     deadline = time.monotonic() + STEP_LIMIT
                     while time.monotonic() < deadline and not os.path.exists(status):
@@ -151,10 +151,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
                     if os.path.exists(status) or attempt == 2:
                         break
                     print("the right password was refused once; typing it again")
-                    if mode == "user-name":
-                        greeter.wait_for("handled Error: Busy -> Idle", count=2)
-                        greeter.type_line(account.name)
-                    greeter.wait_for("handled Outcome: Busy -> Prompting", count=2 + attempt)
+                    greeter.wait_for("handled Error: Busy -> Idle", count=errors + 1)
                 if not harness.wait_for_file(status, STEP_LIMIT):
                     raise Failure(f"glimgate did not exit within {STEP_LIMIT}s of the right password")
                 if not harness.wait_for_file(marker, STEP_LIMIT):
