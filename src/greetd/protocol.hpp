@@ -3,8 +3,10 @@
 
 #include "greetd/secret_text.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,6 +36,13 @@ struct CancelSession {
 
 using Request = std::variant<request::CreateSession, request::PostAuthMessageResponse, request::StartSession,
                              request::CancelSession>;
+
+// greetd's name for the kind of request, which says nothing of what it carries.
+inline std::string_view request_type(const Request& request) {
+    constexpr std::array<std::string_view, 4> names{"create_session", "post_auth_message_response", "start_session",
+                                                    "cancel_session"};
+    return names.at(request.index());
+}
 
 namespace response {
 struct Success {

@@ -387,7 +387,7 @@ void App::handle(const msg::Stop& stop) {
     spdlog::info("stopping on signal {}", stop.signal);
     reask_timer_.disconnect();
     // Whatever greetd holds for this screen goes; the worker carries this out before it ends.
-    worker_tx_.send(greetd::request::CancelSession{});
+    send_to_worker(greetd::request::CancelSession{});
     state_.phase = phase::Idle{};
     if (on_stop_) on_stop_(stop.signal);
 }
@@ -446,18 +446,23 @@ void App::end_attempt() {
     state_.phase = phase::Idle{};
     if (users_.empty()) username_.clear();
     if (!live) return;
-    if (!worker_tx_.send(greetd::request::CancelSession{})) add_text(StatusText::Tone::Error, cannot_reach_text);
+    if (!send_to_worker(greetd::request::CancelSession{})) add_text(StatusText::Tone::Error, cannot_reach_text);
 }
 
 // Queues one request of `attempt`; the worker's answer to it is matched back by the ledger.
 bool App::request(AttemptId attempt, greetd::Request request) {
     const bool answered = !std::holds_alternative<greetd::request::CancelSession>(request);
-    if (worker_tx_.send(std::move(request))) {
+    if (send_to_worker(std::move(request))) {
         if (answered) ledger_.sent(attempt);
         return true;
     }
     fail(cannot_reach_text);
     return false;
+}
+
+bool App::send_to_worker(greetd::Request request) {
+    spdlog::debug("login screen asks greetd: {}", greetd::request_type(request));
+    return worker_tx_.send(std::move(request));
 }
 
 void App::add_text(StatusText::Tone tone, std::string text) {

@@ -149,6 +149,7 @@ private:
     void begin_attempt(Origin origin, bool open_for_answer);
     void end_attempt();
     bool request(AttemptId attempt, greetd::Request request);
+    bool send_to_worker(greetd::Request request);
     void add_text(StatusText::Tone tone, std::string text);
     void fail(std::string text, bool shake = true);
     bool waiting_for_person() const;
