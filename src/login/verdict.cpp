@@ -9,6 +9,7 @@ namespace {
 struct Wording {
     std::string_view code;
     std::string_view sentence;
+    std::string_view step = {};  // any step when empty
 };
 
 // greetd 0.9 never calls pam_chauthtok, so an expired password cannot be changed from here.
@@ -16,7 +17,11 @@ constexpr std::string_view expired_password =
     "The password has expired and must be changed: change it on a text console (Ctrl+Alt+F3) or ask your "
     "administrator";
 
+constexpr std::string_view may_not_log_in = "This account may not log in now";
+
 constexpr std::array wordings{
+    // The account check runs after the password was accepted: its refusal is not a wrong password.
+    Wording{"AUTH_ERR", may_not_log_in, "pam_acct_mgmt"},
     Wording{"AUTH_ERR", "Login incorrect"},
     Wording{"CRED_INSUFFICIENT", "Login incorrect"},
     Wording{"USER_UNKNOWN", "Login incorrect"},
@@ -24,7 +29,7 @@ constexpr std::array wordings{
     Wording{"ACCT_EXPIRED", "This account has expired: ask your administrator to renew it"},
     Wording{"NEW_AUTHTOK_REQD", expired_password},
     Wording{"AUTHTOK_EXPIRED", expired_password},
-    Wording{"PERM_DENIED", "This account may not log in now"},
+    Wording{"PERM_DENIED", may_not_log_in},
     Wording{"AUTHINFO_UNAVAIL", "The account service cannot be reached: try again later"},
     Wording{"CRED_UNAVAIL", "This account's credentials cannot be read: ask your administrator"},
     Wording{"CRED_EXPIRED", "This account's credentials have expired: ask your administrator"},
@@ -52,9 +57,11 @@ bool is_pam_step(std::string_view step) {
 std::string verdict_text(std::string_view description) {
     const auto colon = description.find(": ");
     if (colon == std::string_view::npos || !is_pam_step(description.substr(0, colon))) return std::string(description);
+    const auto step = description.substr(0, colon);
     const auto code = description.substr(colon + 2);
     for (const auto& wording : wordings) {
-        if (wording.code == code) return std::string(wording.sentence);
+        if (wording.code == code && (wording.step.empty() || wording.step == step))
+            return std::string(wording.sentence);
     }
     return std::string(description);
 }
