@@ -4,6 +4,8 @@
 #include "config/inspect.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
+#include "monitors/display_monitors.hpp"
+#include <textutil/os_error.hpp>
 #include <textutil/text.hpp>
 #include <theme/palette.hpp>
 
@@ -11,6 +13,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -20,7 +23,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 namespace glimgate::cli {
 
@@ -106,13 +108,12 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
         report.problem("no session found: nobody can log in");
         return;
     }
-    const auto chosen = discovery::default_session_index(sessions, settings.default_id);
-    if (sessions[chosen].id == settings.default_id) {
-        report.info(fmt::format("preselected: {} (sessions.default)", sessions[chosen].id));
+    if (const auto chosen = discovery::find_session(sessions, settings.default_id)) {
+        report.info(fmt::format("preselected: {} (sessions.default)", sessions[*chosen].id));
         return;
     }
     const auto text = fmt::format("sessions.default = {} matches no session; the first one, {}, is preselected",
-                                  in_quotes(settings.default_id), sessions[chosen].id);
+                                  in_quotes(settings.default_id), sessions.front().id);
     // The built-in default names a session most machines lack; only an administrator's choice is a mistake.
     // Writing the built-in value out, as the example configuration does, is no choice of a session.
     if (default_chosen && settings.default_id != config::Sessions{}.default_id) report.problem(text);
@@ -237,10 +238,6 @@ void check_stylesheet(Report& report) {
                         use.line, use.name, fmt::join(palette_colour_names(), ", @")));
 }
 
-std::string os_error_text(int error_number) {
-    return fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number);
-}
-
 void check_power(Report& report, const config::Power& power) {
     if (power.actions.empty()) {
         report.section("power buttons: none");
@@ -263,7 +260,7 @@ void check_remembered_choices(Report& report, const config::Remember& remember) 
         report.problem(
             fmt::format("{}: nothing is remembered; make the folder, owned by the greeter's account "
                         "with mode 0700",
-                        os_error_text(errno)));
+                        textutil::os_error_text(errno)));
         return;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -285,7 +282,8 @@ void check_remembered_choices(Report& report, const config::Remember& remember) 
                         "remembers nothing; give the folder to the greeter's account, mode 0700",
                         owner, checker, checker));
     } else if (::access(remember.directory.c_str(), W_OK | X_OK) != 0) {
-        report.problem(fmt::format("{}: nothing is remembered; the folder needs mode 0700", os_error_text(errno)));
+        report.problem(
+            fmt::format("{}: nothing is remembered; the folder needs mode 0700", textutil::os_error_text(errno)));
     }
     if ((info.st_mode & 077) != 0) report.note("other accounts can look into it: mode 0700 keeps it private");
 }
@@ -293,14 +291,9 @@ void check_remembered_choices(Report& report, const config::Remember& remember) 
 // The monitors the greeter would see, when a display can be opened from here.
 std::optional<std::vector<std::string>> connected_outputs() {
     if (!gtk_init_check()) return std::nullopt;
-    GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default());
+    Gtk::init_gtkmm_internals();  // no Gtk::Application here to wrap GDK's objects
     std::vector<std::string> names;
-    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-        const std::unique_ptr<GdkMonitor, decltype(&g_object_unref)> monitor(
-            static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i)), &g_object_unref);
-        const char* name = gdk_monitor_get_connector(monitor.get());
-        names.emplace_back(name != nullptr ? name : "");
-    }
+    for (const auto& monitor : display_monitors(Gdk::Display::get_default())) names.push_back(connector_of(monitor));
     return names;
 }
 

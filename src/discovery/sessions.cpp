@@ -78,10 +78,15 @@ std::vector<Session> discover_sessions(const config::Sessions& config) {
     return sessions;
 }
 
+std::optional<std::size_t> find_session(const std::vector<Session>& sessions, std::string_view id) {
+    const auto match =
+        std::find_if(sessions.begin(), sessions.end(), [&](const Session& session) { return session.id == id; });
+    if (match == sessions.end()) return std::nullopt;
+    return static_cast<std::size_t>(match - sessions.begin());
+}
+
 std::size_t default_session_index(const std::vector<Session>& sessions, std::string_view default_id) {
-    const auto match = std::find_if(sessions.begin(), sessions.end(),
-                                    [&](const Session& session) { return session.id == default_id; });
-    return match == sessions.end() ? 0 : static_cast<std::size_t>(match - sessions.begin());
+    return find_session(sessions, default_id).value_or(0);
 }
 
 bool x11_starter_found(const config::Sessions& sessions) {

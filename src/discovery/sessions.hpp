@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ std::vector<Session> discover_sessions(const config::Sessions& config);
 
 // One directory's usable sessions, sorted by id byte-wise.
 std::vector<Session> scan_session_dir(const std::filesystem::path& dir, SessionKind kind);
+
+// The first session with this id, when there is one.
+std::optional<std::size_t> find_session(const std::vector<Session>& sessions, std::string_view id);
 
 // First session whose id equals `default_id`; 0 when none does.
 std::size_t default_session_index(const std::vector<Session>& sessions, std::string_view default_id);

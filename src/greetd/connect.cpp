@@ -1,6 +1,7 @@
 #include "greetd/connect.hpp"
 
 #include "greetd/os_error.hpp"
+#include <textutil/os_error.hpp>
 #include <textutil/owned_fd.hpp>
 
 #include <asio/redirect_error.hpp>
@@ -19,7 +20,7 @@ namespace glimgate::greetd {
 
 namespace {
 
-client_error::Connect connect_error(int error_number) { return {os_error_text(error_number)}; }
+client_error::Connect connect_error(int error_number) { return {textutil::os_error_text(error_number)}; }
 
 }  // namespace
 

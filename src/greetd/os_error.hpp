@@ -1,5 +1,5 @@
 #pragma once
-// Texts for failures reported by the operating system or the I/O runtime.
+// Texts for failures reported by the I/O runtime.
 
 #include <asio/error_code.hpp>
 
@@ -7,10 +7,7 @@
 
 namespace glimgate::greetd {
 
-// The system's description of the error number, then " (os error N)".
-std::string os_error_text(int error_number);
-
-// os_error_text for system errors; the runtime's own message for anything else.
+// textutil::os_error_text for system errors; the runtime's own message for anything else.
 std::string io_error_text(const asio::error_code& error);
 
 }  // namespace glimgate::greetd

@@ -76,7 +76,7 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       on_session_started_(std::move(settings.on_session_started)),
       on_stop_(std::move(settings.on_stop)),
       show_time_elsewhere_(std::move(settings.show_time_elsewhere)),
-      reask_delays_(settings.reask_delays),
+      reask_delay_(settings.reask_delays.first, settings.reask_delays.longest),
       caps_lock_watch_(std::move(settings.caps_lock_watch)),
       power_(widgets.power, settings.power_confirmation, std::move(settings.request_power)),
       remember_in_(std::move(settings.remember_in)),
@@ -234,7 +234,7 @@ void App::handle(const msg::Outcome& outcome) {
         spdlog::debug("login screen drops greetd's answer to an attempt that has ended");
         return;
     }
-    next_reask_delay_ = std::chrono::milliseconds(0);
+    ask_again_at_once_next_time();
     worker_connects_in_ = std::chrono::milliseconds(0);  // connected: nothing is held back any more
     if (std::exchange(state_.texts_from_earlier, false)) state_.texts.clear();
     std::visit(Overloaded{[&](const AuthSuccess&) { on_success(*attempt); },
@@ -378,7 +378,7 @@ void App::handle(const msg::Cancel&) {
     end_attempt();
     state_.texts.clear();
     state_.texts_from_earlier = false;
-    next_reask_delay_ = std::chrono::milliseconds(0);
+    ask_again_at_once_next_time();
     worker_connects_in_ = std::chrono::milliseconds(0);
     effects_.focus_entry = true;
 }
@@ -405,9 +405,7 @@ void App::handle(const msg::CapsLockChanged& changed) { entry_.caps_lock_changed
 std::size_t App::remembered_or_default_session() const {
     const auto id = state::remembered_session(remembered_, username_);
     if (!id) return default_session_;
-    const auto found =
-        std::find_if(sessions_.begin(), sessions_.end(), [&](const auto& session) { return session.id == *id; });
-    return found == sessions_.end() ? default_session_ : static_cast<std::size_t>(found - sessions_.begin());
+    return discovery::find_session(sessions_, *id).value_or(default_session_);
 }
 
 void App::select_remembered_session() {
@@ -482,8 +480,7 @@ void App::fail(std::string text, bool shake) {
 
 // Only while greetd cannot be reached: held back, doubling, so an absent greetd is not hammered.
 void App::ask_again_automatically(AttemptId attempt) {
-    const auto paced = next_reask_delay_;
-    next_reask_delay_ = paced.count() == 0 ? reask_delays_.first : std::min(paced * 2, reask_delays_.longest);
+    const auto paced = std::exchange(reask_at_once_, false) ? std::chrono::milliseconds(0) : reask_delay_.take();
     // Waiting here rather than in the worker keeps the spinner still while nothing is being tried.
     const auto delay = std::max(paced, std::exchange(worker_connects_in_, std::chrono::milliseconds(0)));
     if (delay.count() == 0) {
@@ -505,6 +502,11 @@ void App::ask_again_automatically(AttemptId attempt) {
             return false;
         },
         static_cast<unsigned>(delay.count()));
+}
+
+void App::ask_again_at_once_next_time() {
+    reask_at_once_ = true;
+    reask_delay_.reset();
 }
 
 }  // namespace glimgate

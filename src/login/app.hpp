@@ -10,6 +10,7 @@
 #include "login/messages.hpp"
 #include "login/power_buttons.hpp"
 #include "login/screen_state.hpp"
+#include "runtime/doubling_delay.hpp"
 #include "runtime/queue.hpp"
 #include "state/remembered.hpp"
 
@@ -154,6 +155,7 @@ private:
     void fail(std::string text, bool shake = true);
     bool waiting_for_person() const;
     void ask_again_automatically(AttemptId attempt);
+    void ask_again_at_once_next_time();
     void apply_state();
     void apply_entry();
     void refresh_clock();
@@ -182,8 +184,8 @@ private:
     std::function<void()> on_session_started_;
     std::function<void(int)> on_stop_;
     std::function<void()> show_time_elsewhere_;
-    ReaskDelays reask_delays_;
-    std::chrono::milliseconds next_reask_delay_{0};
+    runtime::DoublingDelay reask_delay_;
+    bool reask_at_once_ = true;
     std::chrono::milliseconds worker_connects_in_{0};
     sigc::connection reask_timer_;
     std::unique_ptr<CapsLockWatch> caps_lock_watch_;

@@ -1,5 +1,6 @@
 #include "monitors/monitor_layout.hpp"
 
+#include "monitors/display_monitors.hpp"
 #include "monitors/monitor_plan.hpp"
 
 #include <gtk/gtk.h>
@@ -12,11 +13,6 @@ namespace glimgate {
 
 namespace {
 
-std::string connector_of(const Glib::RefPtr<Gdk::Monitor>& monitor) {
-    const char* name = gdk_monitor_get_connector(monitor->gobj());
-    return name != nullptr ? name : "";
-}
-
 std::vector<Area> areas_of(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monitors) {
     std::vector<Area> areas;
     for (const auto& monitor : monitors) {
@@ -25,13 +21,6 @@ std::vector<Area> areas_of(const std::vector<Glib::RefPtr<Gdk::Monitor>>& monito
         areas.push_back({geometry.get_x(), geometry.get_y(), geometry.get_width(), geometry.get_height()});
     }
     return areas;
-}
-
-std::vector<Glib::RefPtr<Gdk::Monitor>> monitors_in(const Glib::RefPtr<Gio::ListModel>& list) {
-    std::vector<Glib::RefPtr<Gdk::Monitor>> monitors;
-    for (guint i = 0; i < list->get_n_items(); ++i)
-        monitors.push_back(Glib::wrap(GDK_MONITOR(g_list_model_get_item(list->gobj(), i)), false));
-    return monitors;
 }
 
 }  // namespace

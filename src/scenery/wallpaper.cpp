@@ -224,24 +224,6 @@ std::optional<Cairo::RefPtr<Cairo::ImageSurface>> PendingWallpaper::join(std::ch
     return shared_->image;
 }
 
-PixelSize largest_monitor_pixels() {
-    PixelSize largest{0, 0};
-    GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr) return largest;
-    GListModel* monitors = gdk_display_get_monitors(display);
-    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
-        GdkRectangle geometry{};
-        gdk_monitor_get_geometry(monitor, &geometry);
-        const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-        g_object_unref(monitor);
-        const PixelSize size{geometry.width * scale, geometry.height * scale};
-        if (static_cast<long long>(size.width) * size.height > static_cast<long long>(largest.width) * largest.height)
-            largest = size;
-    }
-    return largest;
-}
-
 namespace {
 
 // One window's wallpaper: waits a bounded time for the decode, fades in a picture that came
@@ -364,7 +346,7 @@ private:
 void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
                      WallpaperTiming timing) {
     if (background.mode != config::BackgroundMode::Image || background.path.empty()) return;
-    if (pending.empty()) pending = PendingWallpaper::start(background, largest_monitor_pixels());
+    if (pending.empty()) return;
     auto wallpaper = std::make_shared<WallpaperShow>(std::move(pending), background.ken_burns, timing, area);
     area.set_draw_func([wallpaper](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
         wallpaper->draw(cr, width, height);

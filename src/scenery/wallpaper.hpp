@@ -77,9 +77,6 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// The largest monitor of the default display in device pixels; empty when unknown.
-PixelSize largest_monitor_pixels();
-
 struct WallpaperTiming {
     // How long the first frame waits for a picture still decoding. Past it the window
     // shows its plain colour and the picture fades in when it is ready.
@@ -89,7 +86,8 @@ struct WallpaperTiming {
     MotionPacing motion;
 };
 
-// Installs the drawing (and, with Ken Burns, the motion). The decode is joined at the
+// Installs the drawing (and, with Ken Burns, the motion) of the decode the caller started;
+// without one nothing is drawn and the window colour shows. The decode is joined at the
 // first draw, so the first frame shown has the picture unless it is slow to decode.
 // Never fails: a bad file only logs "failed to load wallpaper".
 void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,

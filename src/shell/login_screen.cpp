@@ -6,6 +6,7 @@
 #include "greetd/worker.hpp"
 #include "login/view.hpp"
 #include "login/worker_events.hpp"
+#include "monitors/display_monitors.hpp"
 #include "monitors/monitor_layout.hpp"
 #include "power/logind.hpp"
 #include "runtime/runtime.hpp"
@@ -55,9 +56,7 @@ Preselection preselect(const LoginInputs& inputs, const std::optional<state::Rem
     if (users.empty()) return chosen;
     const auto id = state::remembered_session(*remembered, users[chosen.user].name);
     if (!id) return chosen;
-    const auto session =
-        std::find_if(sessions.begin(), sessions.end(), [&](const auto& entry) { return entry.id == *id; });
-    if (session != sessions.end()) chosen.session = static_cast<std::size_t>(session - sessions.begin());
+    chosen.session = discovery::find_session(sessions, *id).value_or(chosen.session);
     return chosen;
 }
 

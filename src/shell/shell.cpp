@@ -17,6 +17,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/applicationwindow.h>
+#include <gtkmm/init.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -103,6 +104,8 @@ int run_application(int argc, char** argv) {
         std::fputs("glimgate: failed to initialise GTK (is a display available?)\n", stderr);
         std::abort();
     }
+    // The monitors are read through gtkmm's wrappers before the application exists.
+    Gtk::init_gtkmm_internals();
     runtime::io_context();  // start the worker thread before anything spawns on it
     // As soon as the monitors are known: the wallpaper decodes while the application
     // registers and the window is built.

@@ -1,5 +1,6 @@
 #include "state/choices_file.hpp"
 
+#include <textutil/os_error.hpp>
 #include <textutil/owned_fd.hpp>
 
 #include <fcntl.h>
@@ -9,18 +10,14 @@
 
 #include <cerrno>
 #include <random>
-#include <system_error>
 #include <utility>
 
 namespace glimgate::state {
 
+using textutil::os_error_text;
 using textutil::OwnedFd;
 
 namespace {
-
-std::string os_error_text(int error_number) {
-    return fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number);
-}
 
 StoreError load_error(const std::filesystem::path& directory, std::string_view why) {
     return {fmt::format("remembered choices in {} ignored: {}", directory.string(), why)};

@@ -1,6 +1,7 @@
 #include "component/component.hpp"
 
 #include <gtest/gtest.h>
+#include <run_until.hpp>
 
 #include <chrono>
 #include <thread>
@@ -8,6 +9,7 @@
 
 using glimgate::component::Component;
 using glimgate::component::Sender;
+using glimgate::testing::run_until;
 
 namespace {
 
@@ -29,11 +31,6 @@ struct Recorder {
     }
 };
 
-void spin_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-}
-
 }  // namespace
 
 TEST(Component, HandlesMessagesFromManyThreadsOneAtATimeInSendOrder) {
@@ -51,7 +48,7 @@ TEST(Component, HandlesMessagesFromManyThreadsOneAtATimeInSendOrder) {
         });
     }
     for (auto& thread : senders) thread.join();
-    spin_until([&] { return component.model().seen.size() == threads * per_thread + 1; });
+    run_until([&] { return component.model().seen.size() == threads * per_thread + 1; });
 
     const auto& seen = component.model().seen;
     ASSERT_EQ(seen.size(), static_cast<size_t>(threads * per_thread + 1));
@@ -81,7 +78,7 @@ TEST(Component, MessagesSentDuringInitialisationArriveAfterIt) {
         initialised = true;
         return model;
     });
-    spin_until([&] { return component.model().was_initialised_first; });
+    run_until([&] { return component.model().was_initialised_first; });
     EXPECT_TRUE(component.model().was_initialised_first);
 }
 

@@ -231,6 +231,11 @@ TEST(DefaultSession, FirstMatchingIdOrZero) {
     EXPECT_EQ(default_session_index(list, "orv "), 0u);
     EXPECT_EQ(default_session_index(list, ""), 0u);
     EXPECT_EQ(default_session_index({}, "orv"), 0u);
+
+    EXPECT_EQ(find_session(list, "orv"), 1u);
+    EXPECT_EQ(find_session(list, "dwm"), 2u);
+    EXPECT_EQ(find_session(list, "Orv"), std::nullopt);
+    EXPECT_EQ(find_session({}, "sway"), std::nullopt);
 }
 
 TEST(StartRequest, CommandAndThreeVariables) {

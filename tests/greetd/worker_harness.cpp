@@ -2,9 +2,7 @@
 
 #include "runtime/runtime.hpp"
 
-#include <glib.h>
-
-#include <thread>
+#include <run_until.hpp>
 
 namespace glimgate::testing {
 
@@ -26,16 +24,6 @@ asio::awaitable<void> run_and_flag(runtime::QueueReceiver<greetd::Request> reque
     auto tell = [events = std::move(events)](greetd::WorkerEvent event) { events.send(std::move(event)); };
     co_await greetd::run_worker(std::move(requests), std::move(tell), options);
     *finished = true;
-}
-
-template <class Done>
-bool serve_main_context_until(Done done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,16 +65,16 @@ void WorkerRun::send(greetd::Request request) {
 void WorkerRun::close_requests() { requests_.reset(); }
 
 bool WorkerRun::wait_finished(std::chrono::milliseconds limit) {
-    return serve_main_context_until([&] { return finished_->load(); }, limit);
+    return run_until([&] { return finished_->load(); }, limit);
 }
 
 std::vector<std::string> WorkerRun::wait_for(std::size_t count, std::chrono::milliseconds limit) {
-    serve_main_context_until([&] { return told_.size() >= count; }, limit);
+    run_until([&] { return told_.size() >= count; }, limit);
     return texts();
 }
 
 std::vector<std::string> WorkerRun::settle(std::chrono::milliseconds span) {
-    serve_main_context_until([] { return false; }, span);
+    run_for(span);
     return texts();
 }
 

@@ -78,9 +78,9 @@ TEST_F(LoginScreen, FailureShowsTheVerdictShakesAndWaitsForThePerson) {
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}})) << "greetd is not asked again by itself";
 
     auto& card = *app->widgets().card;
-    run_main_loop_for(std::chrono::milliseconds(60));
+    run_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(card.has_css_class("shake"));
-    run_main_loop_for(std::chrono::milliseconds(500));
+    run_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(card.has_css_class("shake"));
     EXPECT_EQ(status().get_text(), "Login incorrect") << "the verdict stays until the person acts";
     EXPECT_TRUE(requests().empty());
@@ -101,7 +101,7 @@ TEST_F(LoginScreen, FailureShowsTheVerdictShakesAndWaitsForThePerson) {
     send(msg::Error{""});
     EXPECT_FALSE(status_is_error());
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
-    run_main_loop_for(std::chrono::milliseconds(60));
+    run_for(std::chrono::milliseconds(60));
     EXPECT_EQ(shakes, shakes_before);
 }
 
@@ -134,7 +134,7 @@ TEST_F(LoginScreen, EveryTextOfTheAttemptStaysInOrderUntilTheNextAttempt) {
         "Login incorrect";
     EXPECT_EQ(status_text(), all);
     EXPECT_TRUE(status_is_error());
-    run_main_loop_for(std::chrono::milliseconds(100));
+    run_for(std::chrono::milliseconds(100));
     EXPECT_EQ(status_text(), all);
 
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
@@ -272,7 +272,7 @@ TEST_F(LoginScreen, FailureTextsStayUntilThePersonBeginsAgainInEveryMode) {
             EXPECT_EQ(status_text(), text);
             EXPECT_EQ(app->phase(), Phase::Idle);
             EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
-            run_main_loop_for(std::chrono::milliseconds(20));
+            run_for(std::chrono::milliseconds(20));
             EXPECT_TRUE(requests().empty());
             entry().set_text("alice");
             if (user_list) send(msg::Edited{});
@@ -298,7 +298,7 @@ TEST_F(LoginScreen, AnUnreachableGreetdIsAskedAgainPacedAndARefusalNever) {
     unreachable();
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
     // Nobody acted: the screen's own requests fail without a shake, here and below.
-    run_main_loop_for(milliseconds(60));
+    run_for(milliseconds(60));
     EXPECT_EQ(shakes, 0);
 
     // Then held back, doubling up to the longest delay; the card waits without its spinner.
@@ -318,7 +318,7 @@ TEST_F(LoginScreen, AnUnreachableGreetdIsAskedAgainPacedAndARefusalNever) {
     EXPECT_EQ(app->phase(), Phase::Idle);
     EXPECT_FALSE(spinning());
     EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
-    run_main_loop_for(first * 2);
+    run_for(first * 2);
     EXPECT_TRUE(requests().empty());
 
     // A refusal by greetd itself, of the screen's own first attempt or of the person's, is never asked again.
@@ -333,7 +333,7 @@ TEST_F(LoginScreen, AnUnreachableGreetdIsAskedAgainPacedAndARefusalNever) {
         requests();
         send(msg::Error{"pam_authenticate: AUTH_ERR"});
         EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
-        run_main_loop_for(milliseconds(100));
+        run_for(milliseconds(100));
         EXPECT_TRUE(requests().empty());
         EXPECT_FALSE(app->waiting_to_ask_again());
         EXPECT_EQ(shakes > 0, by_person);
@@ -590,7 +590,7 @@ TEST_F(LoginScreen, AnswersToAnEndedAttemptChangeNothing) {
             EXPECT_EQ(status_text(), text);
             EXPECT_EQ(entry().get_sensitive(), open);
             EXPECT_EQ(sessions_started, 0);
-            run_main_loop_for(std::chrono::milliseconds(30));
+            run_for(std::chrono::milliseconds(30));
             EXPECT_EQ(shakes, shakes_before);
         }
     }

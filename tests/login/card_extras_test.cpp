@@ -147,7 +147,7 @@ TEST_F(Card, AnArmedButtonLapsesByItself) {
     send(msg::PowerOffered{{PowerAction::Reboot}});
     send(msg::PowerPressed{PowerAction::Reboot});
     EXPECT_TRUE(armed(PowerAction::Reboot));
-    ASSERT_TRUE(run_main_loop_until([&] { return !armed(PowerAction::Reboot); }));
+    ASSERT_TRUE(run_until([&] { return !armed(PowerAction::Reboot); }));
     EXPECT_EQ(power_status(), "");
     send(msg::PowerPressed{PowerAction::Reboot});
     EXPECT_TRUE(requested.empty()) << "the lapsed press still counted";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <run_until.hpp>
 
 #include <chrono>
 #include <functional>
@@ -22,24 +23,6 @@ inline discovery::Session session(std::string id, std::string name, std::vector<
 
 inline discovery::UserEntry user(std::string name, std::string display, std::uint32_t uid) {
     return discovery::UserEntry{std::move(name), std::move(display), uid};
-}
-
-// Runs the main loop until `done` holds; false if it never did within a limit far above any wait expected.
-template <class Done>
-inline bool run_main_loop_until(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return true;
-}
-
-inline void run_main_loop_for(std::chrono::milliseconds duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
 }
 
 class LoginScreen : public ::testing::Test {
@@ -71,7 +54,7 @@ protected:
         shake_watch = card->property_css_classes().signal_changed().connect([this, card] {
             if (card->has_css_class("shake")) ++shakes;
         });
-        run_main_loop_for(std::chrono::milliseconds(1));
+        run_for(std::chrono::milliseconds(1));
     }
 
     // Everything queued for the worker since the last call.
@@ -94,7 +77,7 @@ protected:
         EXPECT_TRUE(app->waiting_to_ask_again());
         EXPECT_FALSE(spinning());
         std::vector<Request> asked;
-        ASSERT_TRUE(run_main_loop_until([&] { return !(asked = requests()).empty(); }));
+        ASSERT_TRUE(run_until([&] { return !(asked = requests()).empty(); }));
         // GLib counts a timeout from the time its loop last read the clock, a moment before the refusal.
         EXPECT_GE(std::chrono::steady_clock::now() - refused_at, least - std::chrono::milliseconds(2));
         EXPECT_EQ(asked, (std::vector<Request>{greetd::request::CreateSession{user}}));

@@ -260,7 +260,7 @@ TEST_F(PowerScreen, AskingAgainEndsAfterItsRounds) {
     ASSERT_TRUE(run_until([&] { return handled(msg::PowerOffered::name) == 3; }));
     // One more round would have come 40 ms after the last.
     auto idle = Glib::signal_timeout().connect([] { return true; }, 20);
-    run_until([&] { return handled(msg::PowerOffered::name) > 3; }, 300);
+    run_until([&] { return handled(msg::PowerOffered::name) > 3; }, std::chrono::milliseconds(300));
     idle.disconnect();
     EXPECT_EQ(handled(msg::PowerOffered::name), 3);
     EXPECT_TRUE(shown().empty());

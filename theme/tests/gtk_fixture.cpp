@@ -19,19 +19,6 @@ GtkTestPaths test_paths;
 
 const GtkTestPaths& paths() { return test_paths; }
 
-bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-void run_for(std::chrono::milliseconds duration) {
-    run_until([] { return false; }, duration);
-}
-
 std::string parsed_css(const std::string& css) {
     auto provider = Gtk::CssProvider::create();
     provider->load_from_data(css);

@@ -3,6 +3,8 @@
 // process (the library's watchers live as long as the thread), main-loop
 // helpers and CSS comparisons.
 
+#include "run_until.hpp"
+
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
 
@@ -21,10 +23,6 @@ struct GtkTestPaths {
     std::filesystem::path wal_file() const { return cache_dir / "wal/colors.json"; }
 };
 const GtkTestPaths& paths();
-
-// Iterates the default main context until done() holds or the limit passes.
-bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
-void run_for(std::chrono::milliseconds duration);
 
 // How GTK prints a stylesheet once parsed; providers are compared by it.
 std::string parsed_css(const std::string& css);

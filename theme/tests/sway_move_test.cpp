@@ -1,6 +1,7 @@
 // Moving a window to another monitor, for real: a headless sway with two
 // outputs, the window moved by sway's own command. Skipped where sway cannot run.
 
+#include "run_until.hpp"
 #include "scoped_environment.hpp"
 #include "theme/detail/inspect.hpp"
 #include "theme/gtk.hpp"
@@ -133,15 +134,6 @@ void stop_compositor() {
     compositor.pid = -1;
 }
 
-bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 std::string resolved_base_with_accent(const std::string& accent) {
     theme::Palette palette = theme::builtin_palette();
     palette.accent = accent;
@@ -152,10 +144,12 @@ std::string resolved_base_with_accent(const std::string& accent) {
 
 bool themed_for(const Gtk::Window& window, const std::string& output, const std::string& accent) {
     const auto expected = resolved_base_with_accent(accent);
-    return run_until([&] {
-        const auto record = theme::detail::window_theme(window);
-        return record && record->output_name == output && std::string(record->base->to_string()) == expected;
-    });
+    return theme_test::run_until(
+        [&] {
+            const auto record = theme::detail::window_theme(window);
+            return record && record->output_name == output && std::string(record->base->to_string()) == expected;
+        },
+        10s);
 }
 
 TEST(OutputMove, WindowTakesThePaletteOfTheOutputItMovesTo) {
@@ -174,7 +168,7 @@ TEST(OutputMove, WindowTakesThePaletteOfTheOutputItMovesTo) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     bool moved = false;
     while (!moved && std::chrono::steady_clock::now() < deadline) {
-        run_until([] { return !g_main_context_pending(nullptr); });
+        theme_test::run_until([] { return !g_main_context_pending(nullptr); }, 10s);
         std::this_thread::sleep_for(50ms);
         moved = run_command({"swaymsg", "-q", "-s", compositor.ipc_socket.string(),
                              "[title=\"theme-output-move\"] move container to output HEADLESS-2"});
