@@ -2,7 +2,6 @@
 
 #include "component/widget_ref.hpp"
 #include "login/verdict.hpp"
-#include "scenery/clock.hpp"
 #include "state/choices_file.hpp"
 #include <textutil/display.hpp>
 
@@ -63,8 +62,7 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
                                                                  : settings.users.front().name),
       users_(std::move(settings.users)),
       sessions_(std::move(settings.sessions)),
-      clock_format_(std::move(settings.clock_format)),
-      date_format_(std::move(settings.date_format)),
+      clock_(std::move(settings.clock)),
       widgets_(widgets),
       entry_(*widgets.entry, settings.caps_lock_warning, settings.caps_lock_on),
       worker_tx_(std::move(worker_tx)),
@@ -75,7 +73,6 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       last_used_chosen_(settings.last_used_first),
       on_session_started_(std::move(settings.on_session_started)),
       on_stop_(std::move(settings.on_stop)),
-      show_time_elsewhere_(std::move(settings.show_time_elsewhere)),
       reask_delay_(settings.reask_delays.first, settings.reask_delays.longest),
       caps_lock_watch_(std::move(settings.caps_lock_watch)),
       power_(widgets.power, settings.power_confirmation, std::move(settings.request_power)),
@@ -173,12 +170,8 @@ void App::apply_entry() {
     shown_entry_ = look;
 }
 
-void App::handle(const msg::ClockTick&) { refresh_clock(); }
-
-void App::refresh_clock() {
-    widgets_.clock_label->set_text(format_now(clock_format_));
-    if (!date_format_.empty()) widgets_.date_label->set_text(format_now(date_format_));
-    if (show_time_elsewhere_) show_time_elsewhere_();
+void App::handle(const msg::ClockTick&) {
+    if (clock_) clock_->show_time();
 }
 
 bool App::waiting_for_person() const { return std::holds_alternative<phase::Idle>(state_.phase); }

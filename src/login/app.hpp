@@ -12,6 +12,7 @@
 #include "login/screen_state.hpp"
 #include "runtime/doubling_delay.hpp"
 #include "runtime/queue.hpp"
+#include "scenery/clock_display.hpp"
 #include "state/remembered.hpp"
 
 #include <gtkmm/box.h>
@@ -40,8 +41,6 @@ inline constexpr const char* last_used_text = "Last used";
 
 // Widgets the model changes; owned by the window's widget tree.
 struct LoginWidgets {
-    Gtk::Label* clock_label = nullptr;
-    Gtk::Label* date_label = nullptr;
     Gtk::Label* status_label = nullptr;
     Gtk::Entry* entry = nullptr;
     Gtk::Box* card = nullptr;
@@ -69,8 +68,7 @@ struct ReaskDelays {
 struct AppSettings {
     std::vector<discovery::UserEntry> users;
     std::vector<discovery::Session> sessions;
-    std::string clock_format;
-    std::string date_format;
+    std::shared_ptr<ClockDisplay> clock;  // every window's clock, shown anew on each ClockTick; may be null
     std::size_t selected_user = 0;
     std::size_t selected_session = 0;
     std::size_t default_session = 0;  // for an account without a remembered session
@@ -80,7 +78,6 @@ struct AppSettings {
     std::function<void()> on_session_started;
     // Called on Stop, once greetd's session has been asked to end.
     std::function<void(int signal)> on_stop;
-    std::function<void()> show_time_elsewhere;  // further clocks that follow the card's, may be empty
     ReaskDelays reask_delays;
 
     bool caps_lock_warning = true;
@@ -158,7 +155,6 @@ private:
     void ask_again_at_once_next_time();
     void apply_state();
     void apply_entry();
-    void refresh_clock();
     void select_remembered_session();
     std::size_t remembered_or_default_session() const;
     void remember_started_session();
@@ -166,8 +162,7 @@ private:
     std::string username_;
     std::vector<discovery::UserEntry> users_;
     std::vector<discovery::Session> sessions_;
-    std::string clock_format_;
-    std::string date_format_;
+    std::shared_ptr<ClockDisplay> clock_;
     LoginWidgets widgets_;
     LoginEntry entry_;
     runtime::QueueSender<greetd::Request> worker_tx_;
@@ -183,7 +178,6 @@ private:
     std::optional<StatusView> shown_status_;
     std::function<void()> on_session_started_;
     std::function<void(int)> on_stop_;
-    std::function<void()> show_time_elsewhere_;
     runtime::DoublingDelay reask_delay_;
     bool reask_at_once_ = true;
     std::chrono::milliseconds worker_connects_in_{0};

@@ -1,10 +1,8 @@
 #include "login/view.hpp"
 
 #include "login/account_icon.hpp"
-#include "login/login_column.hpp"
 #include "login/name_factories.hpp"
 #include "power/outcome.hpp"
-#include "scenery/screen_layers.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/button.h>
@@ -159,16 +157,75 @@ void follow_compositing(Gtk::Window& window) {
     display->property_composited().signal_changed().connect(sigc::track_object(apply, window));
 }
 
+struct SessionRow {
+    Gtk::Widget* row;
+    Gtk::DropDown* drop_down;  // none without sessions
+};
+
+SessionRow make_session_row(const std::vector<discovery::Session>& sessions, Preselection preselection,
+                            const component::Sender<AppMsg>& self) {
+    if (sessions.empty()) {
+        auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
+        label->add_css_class("login-session");
+        return {label, nullptr};
+    }
+    std::vector<Glib::ustring> names;
+    names.reserve(sessions.size() + 1);
+    if (preselection.last_used_first) names.emplace_back(last_used_text);
+    for (const auto& session : sessions) names.emplace_back(session.name);
+    auto* drop_down = make_drop_down(names, "Session");
+    drop_down->set_selected(preselection.last_used_first ? 0U : static_cast<guint>(preselection.session));
+    drop_down->property_selected().signal_changed().connect(
+        [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });
+    auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
+    auto* icon = make_icon_frame("session-icon");
+    icon->append(*make_icon(session_icon_name));
+    hide_from_screen_readers(*icon);
+    row->append(*icon);
+    row->append(*drop_down);
+    return {row, drop_down};
+}
+
+// None without accounts; one account's name as a label, several in a drop-down. The picture
+// beside it follows the account chosen.
+Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselection preselection,
+                        const AccountPictures& pictures, const component::Sender<AppMsg>& self) {
+    if (users.empty()) return nullptr;
+    auto* user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
+    auto* icon = make_icon_frame("user-icon");
+    hide_from_screen_readers(*icon);
+    const auto account_icon = std::make_shared<AccountIcon>(*icon, pictures);
+    account_icon->show(users[preselection.user < users.size() ? preselection.user : 0].name);
+    user_row->append(*icon);
+    if (users.size() == 1) {
+        auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
+        name->add_css_class("user-name");
+        // Fills the row (text at its start) so that it is cut only where the row ends.
+        name->set_xalign(0.0F);
+        name->set_hexpand(true);
+        name->set_ellipsize(Pango::EllipsizeMode::END);
+        name->set_max_width_chars(1);
+        name->set_tooltip_text(users.front().display_name);
+        user_row->append(*name);
+        return user_row;
+    }
+    std::vector<Glib::ustring> names;
+    names.reserve(users.size());
+    for (const auto& user : users) names.emplace_back(user.display_name);
+    auto* drop_down = make_drop_down(names, "User");
+    if (preselection.user < users.size()) drop_down->set_selected(static_cast<guint>(preselection.user));
+    drop_down->property_selected().signal_changed().connect(
+        [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
+    drop_down->property_selected().signal_changed().connect([account_icon, drop_down, names = users] {
+        if (drop_down->get_selected() < names.size()) account_icon->show(names[drop_down->get_selected()].name);
+    });
+    user_row->append(*drop_down);
+    return user_row;
+}
+
 }  // namespace
 
-LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
-                              Preselection preselection) {
-    const auto& config = inputs.config;
-    const auto& sessions = inputs.sessions;
-    const auto& users = inputs.users;
-
-    const auto [clock_label, date_label] = make_clock_labels(config.clock);
-
+LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices) {
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->add_css_class("login-entry");
     entry->set_width_chars(24);
@@ -191,63 +248,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     status_label->set_justify(Gtk::Justification::CENTER);
     gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
 
-    Gtk::Widget* session_row = nullptr;
-    Gtk::DropDown* session_drop_down = nullptr;
-    if (sessions.empty()) {
-        auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
-        label->add_css_class("login-session");
-        session_row = label;
-    } else {
-        std::vector<Glib::ustring> names;
-        names.reserve(sessions.size() + 1);
-        if (preselection.last_used_first) names.emplace_back(last_used_text);
-        for (const auto& session : sessions) names.emplace_back(session.name);
-        auto* drop_down = make_drop_down(names, "Session");
-        drop_down->set_selected(preselection.last_used_first ? 0U : static_cast<guint>(preselection.session));
-        session_drop_down = drop_down;
-        drop_down->property_selected().signal_changed().connect(
-            [self, drop_down] { self.send(msg::SessionSelected{drop_down->get_selected()}); });
-        auto* row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-session", "session-row"});
-        auto* icon = make_icon_frame("session-icon");
-        icon->append(*make_icon(session_icon_name));
-        hide_from_screen_readers(*icon);
-        row->append(*icon);
-        row->append(*drop_down);
-        session_row = row;
-    }
-
-    Gtk::Box* user_row = nullptr;
-    if (!users.empty()) {
-        user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
-        auto* icon = make_icon_frame("user-icon");
-        hide_from_screen_readers(*icon);
-        const auto account_icon = std::make_shared<AccountIcon>(*icon, inputs.account_pictures);
-        account_icon->show(users[preselection.user < users.size() ? preselection.user : 0].name);
-        user_row->append(*icon);
-        if (users.size() == 1) {
-            auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
-            name->add_css_class("user-name");
-            // Fills the row (text at its start) so that it is cut only where the row ends.
-            name->set_xalign(0.0F);
-            name->set_hexpand(true);
-            name->set_ellipsize(Pango::EllipsizeMode::END);
-            name->set_max_width_chars(1);
-            name->set_tooltip_text(users.front().display_name);
-            user_row->append(*name);
-        } else {
-            std::vector<Glib::ustring> names;
-            names.reserve(users.size());
-            for (const auto& user : users) names.emplace_back(user.display_name);
-            auto* drop_down = make_drop_down(names, "User");
-            if (preselection.user < users.size()) drop_down->set_selected(static_cast<guint>(preselection.user));
-            drop_down->property_selected().signal_changed().connect(
-                [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
-            drop_down->property_selected().signal_changed().connect([account_icon, drop_down, names = users] {
-                if (drop_down->get_selected() < names.size()) account_icon->show(names[drop_down->get_selected()].name);
-            });
-            user_row->append(*drop_down);
-        }
-    }
+    const auto [session_row, session_drop_down] = make_session_row(choices.sessions, choices.preselection, self);
+    Gtk::Box* user_row = make_user_row(choices.users, choices.preselection, choices.account_pictures, self);
 
     auto* spinner = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-spinner"});
     spinner->set_halign(Gtk::Align::CENTER);
@@ -266,22 +268,11 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     card->append(*status_band);
     card->append(*spinner_band);
     card->append(*session_row);
-    auto power = make_power_row(config.power.actions, self);
+    auto power = make_power_row(choices.power_actions, self);
     if (power.row) card->append(*power.row);
 
     window.set_title("glimgate");
     follow_compositing(window);
-    auto& overlay = build_background_layers(window, config.background, std::move(inputs.wallpaper));
-    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Login screen", -1);
-    auto* header = make_box(Gtk::Orientation::VERTICAL, 0, {});
-    auto* rule = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-rule"});
-    rule->set_halign(Gtk::Align::CENTER);
-    hide_from_screen_readers(*rule);
-    header->append(*clock_label);
-    header->append(*date_label);
-    header->append(*rule);
-    auto* column = Gtk::make_managed<LoginColumn>(*header, *card);
-    overlay.add_overlay(*column);
 
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -294,8 +285,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         false);
     window.add_controller(keys);
 
-    return LoginWidgets{clock_label, date_label, status_label,      entry,
-                        card,        spinner,    session_drop_down, std::move(power)};
+    return LoginWidgets{status_label, entry, card, spinner, session_drop_down, std::move(power)};
 }
 
 }  // namespace glimgate

@@ -1,14 +1,14 @@
 #pragma once
-// The login screen's widget tree: built once on the root window, its signals wired to the
-// screen's mailbox. From then on only the model (app.hpp) changes the widgets.
+// The login card's widget tree: built once for the root window, its signals wired to the
+// screen's mailbox. From then on only the model (app.hpp) changes the widgets. What is around
+// the card (wallpaper, clock) is the scenery's (scenery/screen_layers.hpp).
 
 #include "component/sender.hpp"
-#include "config/config.hpp"
+#include "config/power.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "login/account_icon.hpp"
 #include "login/app.hpp"
-#include "scenery/wallpaper.hpp"
 
 #include <gtkmm/window.h>
 
@@ -16,15 +16,6 @@
 #include <vector>
 
 namespace glimgate {
-
-// What the screen shows.
-struct LoginInputs {
-    config::Config config;
-    std::vector<discovery::Session> sessions;
-    std::vector<discovery::UserEntry> users;
-    PendingWallpaper wallpaper;  // started when not already
-    AccountPictures account_pictures;
-};
 
 // The account and session chosen when the screen appears.
 struct Preselection {
@@ -34,8 +25,16 @@ struct Preselection {
     bool last_used_first = false;
 };
 
-// Builds the tree on `window` and takes the wallpaper out of `inputs`; returns the widgets the model changes.
-LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs& inputs,
-                              Preselection preselection);
+// What the card offers.
+struct CardChoices {
+    const std::vector<discovery::Session>& sessions;
+    const std::vector<discovery::UserEntry>& users;
+    const std::vector<config::PowerAction>& power_actions;
+    Preselection preselection;
+    AccountPictures account_pictures;
+};
+
+// Builds the card, and Escape on `window`; returns the widgets the model changes.
+LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices);
 
 }  // namespace glimgate

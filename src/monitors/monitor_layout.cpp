@@ -2,9 +2,8 @@
 
 #include "monitors/display_monitors.hpp"
 #include "monitors/monitor_plan.hpp"
+#include "scenery/screen_layers.hpp"
 
-#include <gtk/gtk.h>
-#include <gtkmm/box.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -34,11 +33,6 @@ MonitorLayout::MonitorLayout(Gtk::Window& login_window, MonitorLayoutSettings se
     connections_.push_back(login_window_.signal_realize().connect([this] { watch_login_surface(); }));
     if (login_window_.get_realized()) watch_login_surface();
     arrange();
-}
-
-void MonitorLayout::show_time_on_backdrops() const {
-    for (const auto& backdrop : backdrops_)
-        if (backdrop.clock) show_time(*backdrop.clock, settings_.clock);
 }
 
 MonitorLayout::~MonitorLayout() {
@@ -148,27 +142,11 @@ void MonitorLayout::arrange() {
 }
 
 MonitorLayout::Backdrop MonitorLayout::make_backdrop(const Glib::RefPtr<Gdk::Monitor>& monitor) const {
-    Backdrop backdrop{monitor, std::make_unique<Gtk::Window>(), std::nullopt};
+    Backdrop backdrop{monitor, std::make_unique<Gtk::Window>()};
     auto& window = *backdrop.window;
     window.set_title("glimgate backdrop");
-    auto& overlay = build_background_layers(window, settings_.background, wallpaper_);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Backdrop", -1);
-    if (settings_.monitors.clock_on_others) {
-        const ClockLabels labels = make_clock_labels(settings_.clock);
-        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-        column->set_halign(Gtk::Align::CENTER);
-        column->set_valign(Gtk::Align::CENTER);
-        // The accent rule under the clock, as on the login window: the output's palette shows in it.
-        auto* rule = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-        rule->add_css_class("login-rule");
-        rule->set_halign(Gtk::Align::CENTER);
-        column->append(*labels.clock);
-        column->append(*labels.date);
-        column->append(*rule);
-        overlay.add_overlay(*column);
-        show_time(labels, settings_.clock);
-        backdrop.clock = labels;
-    }
+    ClockDisplay* clock = settings_.monitors.clock_on_others ? settings_.clock.get() : nullptr;
+    build_window_content(window, {"Backdrop", settings_.background, wallpaper_, clock});
     if (settings_.theme_backdrop) settings_.theme_backdrop(window);
     // Window managers that focus every new window would take the keyboard from the card. (sway focuses
     // a new window only on its focused output, and refuses this request without a fresh input event.)
@@ -183,16 +161,11 @@ MonitorLayout::Backdrop MonitorLayout::make_backdrop(const Glib::RefPtr<Gdk::Mon
     return backdrop;
 }
 
-std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings,
-                                          PendingWallpaper wallpaper) {
+void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper) {
     auto layout = std::make_shared<MonitorLayout>(login_window, std::move(settings), std::move(wallpaper));
-    std::weak_ptr<const MonitorLayout> seen = layout;
     // Gone with the window's destruction, not only with its wrapper: a monitor change after that must
     // not reach a window that is no longer there.
     login_window.signal_destroy().connect([layout]() mutable { layout.reset(); });
-    return [seen = std::move(seen)] {
-        if (const auto layout = seen.lock()) layout->show_time_on_backdrops();
-    };
 }
 
 }  // namespace glimgate

@@ -3,7 +3,7 @@
 // clock) on each other monitor, kept so as monitors come and go. GTK thread only.
 
 #include "config/config.hpp"
-#include "scenery/screen_layers.hpp"
+#include "scenery/clock_display.hpp"
 #include "scenery/wallpaper.hpp"
 
 #include <gdkmm/monitor.h>
@@ -23,7 +23,7 @@ namespace glimgate {
 struct MonitorLayoutSettings {
     config::Monitors monitors;
     config::Background background;
-    config::Clock clock;
+    std::shared_ptr<ClockDisplay> clock;  // shown on the backdrops when the settings ask for it; may be null
     std::function<void(Gtk::Window&)> theme_backdrop;  // may be empty
     // What the login window centres (the clock and the card): moved onto the card's monitor when the
     // compositor stretches the window over all monitors. May be null.
@@ -37,14 +37,10 @@ public:
     MonitorLayout(const MonitorLayout&) = delete;
     MonitorLayout& operator=(const MonitorLayout&) = delete;
 
-    // The backdrops' clocks follow the login window's clock, on its tick.
-    void show_time_on_backdrops() const;
-
 private:
     struct Backdrop {
         Glib::RefPtr<Gdk::Monitor> monitor;
         std::unique_ptr<Gtk::Window> window;
-        std::optional<ClockLabels> clock;
     };
 
     void arrange();
@@ -69,9 +65,7 @@ private:
     std::vector<sigc::connection> connections_;
 };
 
-// Keeps a layout until the login window is destroyed. The function returned shows the time on
-// the backdrops while the layout lasts, and does nothing after.
-std::function<void()> keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings,
-                                          PendingWallpaper wallpaper);
+// Keeps a layout until the login window is destroyed.
+void keep_monitor_layout(Gtk::Window& login_window, MonitorLayoutSettings settings, PendingWallpaper wallpaper);
 
 }  // namespace glimgate

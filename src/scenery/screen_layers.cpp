@@ -1,23 +1,30 @@
 #include "scenery/screen_layers.hpp"
 
-#include "scenery/cached_label.hpp"
-#include "scenery/clock.hpp"
+#include "scenery/login_column.hpp"
 
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/overlay.h>
 
 namespace glimgate {
 
-Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Background& background,
-                                      PendingWallpaper wallpaper) {
+namespace {
+
+void hide_from_screen_readers(Gtk::Widget& widget) {
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+// The wallpaper with the veil over it, as the window's child; the rest goes on top.
+Gtk::Overlay& add_background_layers(Gtk::Window& window, WindowScenery& scenery) {
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(overlay->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, scenery.name, -1);
     window.add_css_class("glimgate");
     window.set_child(*overlay);
 
     auto* area = Gtk::make_managed<Gtk::DrawingArea>();
     // Pictures only: a screen reader has nothing to say about them.
-    gtk_accessible_update_state(GTK_ACCESSIBLE(area->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    hide_from_screen_readers(*area);
     area->set_hexpand(true);
     area->set_vexpand(true);
     auto* veil = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -27,31 +34,48 @@ Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Backgro
     veil->set_halign(Gtk::Align::FILL);
     veil->set_valign(Gtk::Align::FILL);
     veil->set_focusable(false);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(veil->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    hide_from_screen_readers(*veil);
     overlay->set_child(*area);
     overlay->add_overlay(*veil);
 
-    setup_wallpaper(background, std::move(wallpaper), *area);
+    setup_wallpaper(scenery.background, std::move(scenery.wallpaper), *area);
     return *overlay;
 }
 
-ClockLabels make_clock_labels(const config::Clock& clock) {
-    auto* clock_label = Gtk::make_managed<CachedLabel>();
-    clock_label->add_css_class("login-clock");
-    auto* date_label = Gtk::make_managed<CachedLabel>();
-    date_label->add_css_class("login-date");
-    if (!clock.date_format.empty()) {
-        clock_label->set_margin_bottom(4);
-        date_label->set_text(format_now(clock.date_format));
-    } else {
-        date_label->set_visible(false);
-    }
-    return {clock_label, date_label};
+// The time, the date line and the accent rule under them, in which an output's own palette shows.
+Gtk::Box* make_clock_header(ClockDisplay& clock) {
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    const ClockLabels labels = clock.add_labels();
+    auto* rule = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    rule->add_css_class("login-rule");
+    rule->set_halign(Gtk::Align::CENTER);
+    hide_from_screen_readers(*rule);
+    header->append(*labels.clock);
+    header->append(*labels.date);
+    header->append(*rule);
+    return header;
 }
 
-void show_time(const ClockLabels& labels, const config::Clock& clock) {
-    labels.clock->set_text(format_now(clock.format));
-    if (!clock.date_format.empty()) labels.date->set_text(format_now(clock.date_format));
+void centre(Gtk::Widget& widget) {
+    widget.set_halign(Gtk::Align::CENTER);
+    widget.set_valign(Gtk::Align::CENTER);
+}
+
+}  // namespace
+
+Gtk::Widget* build_window_content(Gtk::Window& window, WindowScenery scenery) {
+    auto& overlay = add_background_layers(window, scenery);
+    Gtk::Widget* header = scenery.clock != nullptr ? make_clock_header(*scenery.clock) : nullptr;
+    Gtk::Widget* column = nullptr;
+    if (header != nullptr && scenery.content != nullptr) {
+        column = Gtk::make_managed<LoginColumn>(*header, *scenery.content);
+    } else {
+        column = header != nullptr ? header : scenery.content;
+        if (column == nullptr) return nullptr;
+        centre(*column);
+    }
+    overlay.add_overlay(*column);
+    return column;
 }
 
 }  // namespace glimgate

@@ -1,30 +1,27 @@
 #pragma once
-// What every greeter window shows under its content: the wallpaper and the veil; and the
-// clock with its date line, which the login window and the other monitors' backdrops share.
+// What every greeter window shows: the wallpaper and the veil over it, and in the middle the
+// clock, its date line and the accent rule, with the window's own content under them. The login
+// window and the other monitors' backdrops are built by this one function.
 
 #include "config/config.hpp"
+#include "scenery/clock_display.hpp"
 #include "scenery/wallpaper.hpp"
 
-#include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
+#include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
 namespace glimgate {
 
-// Makes an overlay the window's child, with the wallpaper (drawn once `wallpaper` is decoded)
-// and the veil over it; the caller adds its content as a further overlay layer.
-Gtk::Overlay& build_background_layers(Gtk::Window& window, const config::Background& background,
-                                      PendingWallpaper wallpaper);
-
-struct ClockLabels {
-    Gtk::Label* clock;
-    Gtk::Label* date;  // hidden for good when the date pattern is empty
+struct WindowScenery {
+    const char* name;  // what a screen reader calls the whole screen
+    config::Background background;
+    PendingWallpaper wallpaper;      // empty: the plain colour shows
+    ClockDisplay* clock = nullptr;   // none: no time, date line or rule
+    Gtk::Widget* content = nullptr;  // under the rule, placed as LoginColumn does; may be null
 };
 
-// The two labels with the date already set; the clock's text comes with the first update.
-ClockLabels make_clock_labels(const config::Clock& clock);
-
-// Sets both labels to the current local time.
-void show_time(const ClockLabels& labels, const config::Clock& clock);
+// Makes the window's child. Returns what holds the clock and the content, or null when there is
+// neither.
+Gtk::Widget* build_window_content(Gtk::Window& window, WindowScenery scenery);
 
 }  // namespace glimgate

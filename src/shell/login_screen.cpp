@@ -11,6 +11,8 @@
 #include "power/logind.hpp"
 #include "runtime/runtime.hpp"
 #include "scenery/clock.hpp"
+#include "scenery/clock_display.hpp"
+#include "scenery/screen_layers.hpp"
 #include "shell/renderer.hpp"
 #include "shell/shell.hpp"
 #include "state/choices_file.hpp"
@@ -129,8 +131,11 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
 
     window.fullscreen();
-    const PendingWallpaper wallpaper = inputs.wallpaper;  // shared with the other monitors' backdrops
-    const LoginWidgets widgets = build_login_view(window, self, inputs, preselection);
+    const LoginWidgets widgets = build_login_view(
+        window, self, {inputs.sessions, inputs.users, config.power.actions, preselection, inputs.account_pictures});
+    auto clock = std::make_shared<ClockDisplay>(config.clock);
+    Gtk::Widget* centred =
+        build_window_content(window, {"Login screen", config.background, inputs.wallpaper, clock.get(), widgets.card});
 
     auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
@@ -138,22 +143,21 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     if (services.apply_theme) services.apply_theme(window, config.font.family);
     // Also without settings: a compositor that stretches the window over every monitor would otherwise
     // leave the card on the seam between two of them.
-    MonitorLayoutSettings layout{config.monitors, config.background, config.clock, {}, widgets.card->get_parent()};
+    MonitorLayoutSettings layout{config.monitors, config.background, clock, {}, centred};
     if (services.theme_backdrop)
         layout.theme_backdrop = [theme = services.theme_backdrop, family = config.font.family](Gtk::Window& w) {
             theme(w, family);
         };
     // Only backdrops draw the picture again; held for nothing else, it would stay in memory for good.
-    auto backdrop_wallpaper = config.monitors.cover_others ? wallpaper : PendingWallpaper{};
-    auto show_time_elsewhere = keep_monitor_layout(window, std::move(layout), std::move(backdrop_wallpaper));
+    keep_monitor_layout(window, std::move(layout),
+                        config.monitors.cover_others ? inputs.wallpaper : PendingWallpaper{});
 
     if (services.start_clock) services.start_clock(self);
 
     AppSettings settings;
     settings.users = std::move(inputs.users);
     settings.sessions = std::move(inputs.sessions);
-    settings.clock_format = config.clock.format;
-    settings.date_format = config.clock.date_format;
+    settings.clock = std::move(clock);
     settings.selected_user = preselection.user;
     settings.selected_session = preselection.session;
     settings.default_session = default_session;
@@ -178,13 +182,10 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     }
     settings.on_session_started = std::move(services.on_session_started);
     settings.on_stop = std::move(services.on_stop);
-    settings.show_time_elsewhere = std::move(show_time_elsewhere);
     settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();
     auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
-
-    widgets.clock_label->set_text(format_now(config.clock.format));
 
     // Asked once the screen is up; the buttons appear when logind has answered.
     if (asks_power) services.ask_power(config.power.actions, self);

@@ -3,12 +3,17 @@
 // starting the worker, the theme and the clock, and handing the widgets to the model.
 
 #include "component/sender.hpp"
+#include "config/config.hpp"
+#include "discovery/sessions.hpp"
+#include "discovery/users.hpp"
 #include "greetd/protocol.hpp"
+#include "login/account_icon.hpp"
 #include "login/app.hpp"
 #include "login/view.hpp"
 #include "power/confirmation.hpp"
 #include "power/logind.hpp"
 #include "runtime/queue.hpp"
+#include "scenery/wallpaper.hpp"
 
 #include <gtkmm/window.h>
 
@@ -19,6 +24,15 @@
 #include <vector>
 
 namespace glimgate {
+
+// What the screen shows.
+struct LoginInputs {
+    config::Config config;
+    std::vector<discovery::Session> sessions;
+    std::vector<discovery::UserEntry> users;
+    PendingWallpaper wallpaper;  // empty: none shown
+    AccountPictures account_pictures;
+};
 
 // Loads the configuration, starts decoding the wallpaper and discovers sessions and accounts.
 LoginInputs load_login_inputs();

@@ -251,8 +251,14 @@ TEST_F(LoginScreen, SpinnerFollowsThePhaseAfterEveryMessage) {
     prompt(AuthPrompt::Kind::Secret, "Password:");
     send(msg::ClockTick{});
     EXPECT_FALSE(spinning());
-    EXPECT_FALSE(app->widgets().clock_label->get_text().empty());
-    EXPECT_EQ(app->widgets().date_label->get_text().size(), 4u);  // "%Y"
+    auto* clock = label_with_class("login-clock");
+    auto* date = label_with_class("login-date");
+    ASSERT_TRUE(clock && date);
+    clock->set_text("");
+    date->set_text("");
+    send(msg::ClockTick{});
+    EXPECT_FALSE(clock->get_text().empty());
+    EXPECT_EQ(date->get_text().size(), 4u);  // "%Y"
 }
 
 TEST_F(LoginScreen, FailureTextsStayUntilThePersonBeginsAgainInEveryMode) {

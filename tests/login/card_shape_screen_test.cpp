@@ -222,9 +222,10 @@ TEST_F(CardShape, TheCardFitsTheWindowDownTo640x360) {
         EXPECT_GE(shown.y, 0);
         EXPECT_LE(shown.x + shown.width, size.width);
         EXPECT_LE(shown.bottom(), size.height);
-        auto& clock = *app->widgets().clock_label;
-        if (clock.get_child_visible()) {
-            const Box clock_box = box_of(clock, *window);
+        // The column holds the clock's header, then the card; the header's first line is the time.
+        auto& header = *app->widgets().card->get_parent()->get_first_child();
+        if (header.get_child_visible()) {
+            const Box clock_box = box_of(*header.get_first_child(), *window);
             EXPECT_GE(clock_box.y, 0) << "the clock's top is cut";
             EXPECT_LE(clock_box.bottom(), shown.y) << "the clock covers the card";
         }

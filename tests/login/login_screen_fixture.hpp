@@ -89,6 +89,18 @@ protected:
     bool status_is_error() { return status().has_css_class("error"); }
     bool spinning() { return app->widgets().spinner->has_css_class("spinning"); }
     std::string placeholder() { return entry().get_placeholder_text(); }
+    // The first label in the window with this class; null when there is none.
+    Gtk::Label* label_with_class(const char* css_class) {
+        std::vector<Gtk::Widget*> pending{&window};
+        while (!pending.empty()) {
+            auto* widget = pending.back();
+            pending.pop_back();
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->has_css_class(css_class)) return label;
+            for (auto* child = widget->get_first_child(); child != nullptr; child = child->get_next_sibling())
+                pending.push_back(child);
+        }
+        return nullptr;
+    }
 
     Gtk::Window window;
     std::vector<AppMsg> to_self;

@@ -2,7 +2,7 @@
 // The clock above the card, laid out by place_column: the card keeps its top edge while its
 // contents change, and the clock shrinks or steps aside on a screen too small for both.
 
-#include "login/column_placement.hpp"
+#include "scenery/column_placement.hpp"
 
 // glibmm's own header trips this warning; nothing here moves the class.
 #pragma GCC diagnostic push

@@ -1,4 +1,4 @@
-#include "login/column_placement.hpp"
+#include "scenery/column_placement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "login/login_column.hpp"
+#include "scenery/login_column.hpp"
 
 #include <gtk/gtk.h>
 
