@@ -19,6 +19,8 @@ inline bool run_until(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
-inline void run_for(std::chrono::milliseconds duration) { run_until([] { return false; }, duration); }
+inline void run_for(std::chrono::milliseconds duration) {
+    run_until([] { return false; }, duration);
+}
 
 }  // namespace theme_test
