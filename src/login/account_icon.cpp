@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <variant>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -71,4 +71,4 @@ void AccountIcon::show(const std::string& account) {
     else frame_.remove_css_class("picture");
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

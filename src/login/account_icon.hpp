@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace glimgate {
+namespace glimgate::login {
 
 struct AccountPictures {
     std::filesystem::path directory = discovery::account_pictures_dir;
@@ -35,4 +35,4 @@ private:
     Gtk::Picture& picture_;
 };
 
-}  // namespace glimgate
+}  // namespace glimgate::login

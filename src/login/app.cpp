@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -502,4 +502,4 @@ void App::ask_again_at_once_next_time() {
     reask_delay_.reset();
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

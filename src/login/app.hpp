@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace glimgate {
+namespace glimgate::login {
 
 inline constexpr const char* no_session_text = "No session found: cannot log in";
 // What the busy indicator is called while greetd works.
@@ -191,4 +191,4 @@ private:
 // Restarts the card's shake animation: the class goes off, back on after 10 ms, off after 420 ms more.
 void shake(Gtk::Widget& widget);
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -3,7 +3,7 @@
 #include <gdkmm/seat.h>
 #include <gtk/gtk.h>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -40,4 +40,4 @@ void show_caps_lock_warning(Gtk::Entry& entry, bool shown) {
     }
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

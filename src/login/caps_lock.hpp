@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace glimgate {
+namespace glimgate::login {
 
 inline constexpr const char* caps_lock_css_class = "caps-lock-on";
 inline constexpr const char* caps_lock_warning_text = "Caps Lock is on";
@@ -33,4 +33,4 @@ private:
 // class caps_lock_css_class; all of them go again when `shown` is false.
 void show_caps_lock_warning(Gtk::Entry& entry, bool shown);
 
-}  // namespace glimgate
+}  // namespace glimgate::login

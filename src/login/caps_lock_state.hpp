@@ -2,7 +2,7 @@
 // When the login screen warns about Caps Lock: only while the entry asks for a secret
 // (its text is masked, so a wrong case cannot be seen) and Caps Lock is on.
 
-namespace glimgate {
+namespace glimgate::login {
 
 struct CapsLockWarning {
     bool enabled = true;  // [caps_lock] warning
@@ -12,4 +12,4 @@ struct CapsLockWarning {
     constexpr bool shown() const { return enabled && masked_prompt && caps_lock_on; }
 };
 
-}  // namespace glimgate
+}  // namespace glimgate::login

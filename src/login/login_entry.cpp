@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
-namespace glimgate {
+namespace glimgate::login {
 
 LoginEntry::LoginEntry(Gtk::Entry& entry, bool caps_lock_warning, bool caps_lock_on)
     : entry_(entry), secret_(entry), warning_{caps_lock_warning, !entry.get_visibility(), caps_lock_on} {
@@ -135,4 +135,4 @@ void LoginEntry::replace_buffer(bool masked) {
     secret_.forget();
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace glimgate {
+namespace glimgate::login {
 
 class LoginEntry {
 public:
@@ -55,4 +55,4 @@ private:
     std::string announced_;
 };
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace glimgate {
+namespace glimgate::login {
 
 struct AuthPrompt {
     enum class Kind { Visible, Secret, Info, Error };
@@ -101,4 +101,4 @@ using AppMsg = std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Erro
                             msg::SessionSelected, msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered,
                             msg::PowerPressed, msg::PowerAnswered, msg::CapsLockChanged, msg::Edited, msg::Stop>;
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -5,7 +5,7 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringobject.h>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -38,4 +38,4 @@ Glib::RefPtr<Gtk::ListItemFactory> make_listed_name_factory(int widest_character
     return make_name_factory(widest_characters);
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -4,11 +4,11 @@
 
 #include <gtkmm/listitemfactory.h>
 
-namespace glimgate {
+namespace glimgate::login {
 
 // For the chosen item shown in the drop-down's button: as narrow as the button is.
 Glib::RefPtr<Gtk::ListItemFactory> make_chosen_name_factory();
 // For the open list: up to `widest_characters` wide.
 Glib::RefPtr<Gtk::ListItemFactory> make_listed_name_factory(int widest_characters);
 
-}  // namespace glimgate
+}  // namespace glimgate::login

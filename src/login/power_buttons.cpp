@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace glimgate {
+namespace glimgate::login {
 
 PowerButtons::PowerButtons(PowerWidgets widgets, power::Confirmation::Limits limits,
                            std::function<void(config::PowerAction)> request)
@@ -116,4 +116,4 @@ void PowerButtons::set_sensitive(bool sensitive) {
     for (const auto& [action, widget] : widgets_.buttons) widget->set_sensitive(sensitive);
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

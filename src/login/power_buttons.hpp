@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace glimgate {
+namespace glimgate::login {
 
 inline constexpr const char* power_armed_css_class = "armed";
 
@@ -56,4 +56,4 @@ private:
     bool going_down_ = false;  // logind accepted a power-off or restart
 };
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace glimgate {
+namespace glimgate::login {
 
 enum class Phase : std::uint8_t { Idle = 0, Prompting = 1, Busy = 2, Starting = 3 };
 
@@ -101,4 +101,4 @@ private:
     std::deque<AttemptId> unanswered_;
 };
 
-}  // namespace glimgate
+}  // namespace glimgate::login

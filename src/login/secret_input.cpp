@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace glimgate {
+namespace glimgate::login {
 
 SecretInput::SecretInput(Gtk::Entry& entry) {
     auto* delegate = gtk_editable_get_delegate(GTK_EDITABLE(entry.gobj()));
@@ -51,4 +51,4 @@ void SecretInput::on_delete(GtkEditable*, int start, int end, gpointer self) {
     input.typed_.erase_characters(static_cast<std::size_t>(std::max(start, 0)), to);
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

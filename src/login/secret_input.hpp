@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace glimgate {
+namespace glimgate::login {
 
 // What the entry holds in place of each typed character.
 inline constexpr const char* secret_stand_in = "\u2022";
@@ -44,4 +44,4 @@ private:
     greetd::SecretText typed_;
 };
 
-}  // namespace glimgate
+}  // namespace glimgate::login

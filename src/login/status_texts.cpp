@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -99,4 +99,4 @@ StatusView fit_status_texts(const std::vector<StatusText>& texts, StatusRoom roo
     return view;
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace glimgate {
+namespace glimgate::login {
 
 struct StatusText {
     enum class Tone { Info, Error };
@@ -32,4 +32,4 @@ struct StatusView {
 // cut where it stops and marked with an ellipsis.
 StatusView fit_status_texts(const std::vector<StatusText>& texts, StatusRoom room = {});
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string verdict_text(std::string_view description) {
     return std::string(description);
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

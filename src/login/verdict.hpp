@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace glimgate {
+namespace glimgate::login {
 
 std::string verdict_text(std::string_view description);
 
-}  // namespace glimgate
+}  // namespace glimgate::login

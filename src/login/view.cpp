@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -288,4 +288,4 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     return LoginWidgets{status_label, entry, card, spinner, session_drop_down, std::move(power)};
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace glimgate {
+namespace glimgate::login {
 
 // The account and session chosen when the screen appears.
 struct Preselection {
@@ -37,4 +37,4 @@ struct CardChoices {
 // Builds the card, and Escape on `window`; returns the widgets the model changes.
 LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices);
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace glimgate {
+namespace glimgate::login {
 
 namespace {
 
@@ -43,4 +43,4 @@ greetd::WorkerEventSink send_worker_events_to(component::Sender<AppMsg> app) {
     return [app = std::move(app)](greetd::WorkerEvent event) { app.send(app_message(std::move(event))); };
 }
 
-}  // namespace glimgate
+}  // namespace glimgate::login

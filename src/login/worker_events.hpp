@@ -5,11 +5,11 @@
 #include "greetd/worker_event.hpp"
 #include "login/messages.hpp"
 
-namespace glimgate {
+namespace glimgate::login {
 
 AppMsg app_message(greetd::WorkerEvent event);
 
 // A sink for the worker that sends each event on to the login screen; safe on any thread.
 greetd::WorkerEventSink send_worker_events_to(component::Sender<AppMsg> app);
 
-}  // namespace glimgate
+}  // namespace glimgate::login

@@ -47,10 +47,10 @@ std::optional<state::RememberedChoices> load_remembered(const config::Remember& 
     return std::get<state::RememberedChoices>(std::move(loaded));
 }
 
-Preselection preselect(const LoginInputs& inputs, const std::optional<state::RememberedChoices>& remembered) {
+login::Preselection preselect(const LoginInputs& inputs, const std::optional<state::RememberedChoices>& remembered) {
     const auto& users = inputs.users;
     const auto& sessions = inputs.sessions;
-    Preselection chosen{0, discovery::default_session_index(sessions, inputs.config.sessions.default_id)};
+    login::Preselection chosen{0, discovery::default_session_index(sessions, inputs.config.sessions.default_id)};
     if (!remembered) return chosen;
     const auto user = std::find_if(users.begin(), users.end(),
                                    [&](const auto& entry) { return entry.name == remembered->last_user; });
@@ -67,22 +67,22 @@ Preselection preselect(const LoginInputs& inputs, const std::optional<state::Rem
 void use_logind(LoginServices& services, std::chrono::milliseconds time_limit, power::AskAgain ask_again) {
     const auto client = std::make_shared<power::LogindClient>(time_limit);
     services.ask_power = [client, ask_again](const std::vector<config::PowerAction>& actions,
-                                             component::Sender<AppMsg> app) {
+                                             component::Sender<login::AppMsg> app) {
         power::keep_asking_offered_actions(
             client, actions, ask_again,
-            [app](std::vector<config::PowerAction> offered) { app.send(msg::PowerOffered{offered}); },
+            [app](std::vector<config::PowerAction> offered) { app.send(login::msg::PowerOffered{offered}); },
             [](config::PowerAction action, const power::PowerFailure& failure) {
                 spdlog::warn("{}", power::failure_text(action, failure));
             });
     };
-    services.request_power = [client](config::PowerAction action, component::Sender<AppMsg> app) {
+    services.request_power = [client](config::PowerAction action, component::Sender<login::AppMsg> app) {
         client->request(action, [app, action](power::ActionResult result) {
             std::optional<std::string> failure;
             if (const auto* refused = std::get_if<power::PowerFailure>(&result)) {
                 failure = power::failure_text(action, *refused);
                 spdlog::warn("{}", *failure);
             }
-            app.send(msg::PowerAnswered{action, std::move(failure)});
+            app.send(login::msg::PowerAnswered{action, std::move(failure)});
         });
     };
 }
@@ -99,8 +99,8 @@ asio::awaitable<void> run_worker_and_report_end(runtime::QueueReceiver<greetd::R
 
 LoginServices shipped_services() {
     LoginServices services;
-    services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<AppMsg> app) {
-        runtime::spawn(run_worker_and_report_end(std::move(requests), send_worker_events_to(std::move(app))));
+    services.start_worker = [](runtime::QueueReceiver<greetd::Request> requests, component::Sender<login::AppMsg> app) {
+        runtime::spawn(run_worker_and_report_end(std::move(requests), login::send_worker_events_to(std::move(app))));
     };
     const Motion motion = has_gpu_render_node() ? Motion::BreatheAlways : Motion::BreatheOnce;
     services.apply_theme = [motion](Gtk::Window& window, const std::string& font_family) {
@@ -109,8 +109,8 @@ LoginServices shipped_services() {
     services.theme_backdrop = [motion](Gtk::Window& window, const std::string& font_family) {
         apply_backdrop_theme(window, font_family, motion);
     };
-    services.start_clock = [](component::Sender<AppMsg> app) {
-        runtime::spawn(run_clock_ticker([app = std::move(app)] { return app.send(msg::ClockTick{}); }));
+    services.start_clock = [](component::Sender<login::AppMsg> app) {
+        runtime::spawn(run_clock_ticker([app = std::move(app)] { return app.send(login::msg::ClockTick{}); }));
     };
     services.on_session_started = exit_after_session_started;
     services.on_stop = stop_after_signal;
@@ -118,20 +118,20 @@ LoginServices shipped_services() {
     return services;
 }
 
-std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
-                                        LoginServices services) {
+std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const component::Sender<login::AppMsg>& self,
+                                               LoginInputs inputs, LoginServices services) {
     const auto& config = inputs.config;
     if (config.background.blur) {
         spdlog::warn("background.blur is not supported; showing the configured background unblurred");
     }
     auto remembered = load_remembered(config.remember);
-    Preselection preselection = preselect(inputs, remembered);
+    login::Preselection preselection = preselect(inputs, remembered);
     // A typed name must not reveal what that account ran, nor that it ever logged in here.
     preselection.last_used_first = remembered && inputs.users.empty() && !inputs.sessions.empty();
     const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
 
     window.fullscreen();
-    const LoginWidgets widgets = build_login_view(
+    const login::LoginWidgets widgets = login::build_login_view(
         window, self, {inputs.sessions, inputs.users, config.power.actions, preselection, inputs.account_pictures});
     auto clock = std::make_shared<ClockDisplay>(config.clock);
     Gtk::Widget* centred =
@@ -154,7 +154,7 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
 
     if (services.start_clock) services.start_clock(self);
 
-    AppSettings settings;
+    login::AppSettings settings;
     settings.users = std::move(inputs.users);
     settings.sessions = std::move(inputs.sessions);
     settings.clock = std::move(clock);
@@ -163,8 +163,8 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.default_session = default_session;
     settings.last_used_first = preselection.last_used_first;
     if (config.caps_lock.warning) {
-        settings.caps_lock_watch = std::make_unique<CapsLockWatch>(
-            window.get_display(), [self](bool on) { self.send(msg::CapsLockChanged{on}); });
+        settings.caps_lock_watch = std::make_unique<login::CapsLockWatch>(
+            window.get_display(), [self](bool on) { self.send(login::msg::CapsLockChanged{on}); });
         settings.caps_lock_on = settings.caps_lock_watch->is_on();
     } else {
         settings.caps_lock_warning = false;
@@ -185,18 +185,18 @@ std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Se
     settings.reask_delays = services.reask_delays;
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();
-    auto app = std::make_unique<App>(std::move(settings), widgets, std::move(worker_tx));
+    auto app = std::make_unique<login::App>(std::move(settings), widgets, std::move(worker_tx));
 
     // Asked once the screen is up; the buttons appear when logind has answered.
     if (asks_power) services.ask_power(config.power.actions, self);
 
-    if (has_users) self.send(msg::AutoStart{});
+    if (has_users) self.send(login::msg::AutoStart{});
     else if (has_sessions) widgets.entry->grab_focus();
     return app;
 }
 
-std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self,
-                                         LoginInputs inputs) {
+std::unique_ptr<login::App> create_login_screen(Gtk::Window& window, const component::Sender<login::AppMsg>& self,
+                                                LoginInputs inputs) {
     return build_login_screen(window, self, std::move(inputs), shipped_services());
 }
 

@@ -31,7 +31,7 @@ struct LoginInputs {
     std::vector<discovery::Session> sessions;
     std::vector<discovery::UserEntry> users;
     PendingWallpaper wallpaper;  // empty: none shown
-    AccountPictures account_pictures;
+    login::AccountPictures account_pictures;
 };
 
 // Loads the configuration, starts decoding the wallpaper and discovers sessions and accounts.
@@ -39,17 +39,17 @@ LoginInputs load_login_inputs();
 
 // What the screen starts besides its widgets; tests replace them.
 struct LoginServices {
-    std::function<void(runtime::QueueReceiver<greetd::Request>, component::Sender<AppMsg>)> start_worker;
+    std::function<void(runtime::QueueReceiver<greetd::Request>, component::Sender<login::AppMsg>)> start_worker;
     std::function<void(Gtk::Window&, const std::string& font_family)> apply_theme;
     std::function<void(Gtk::Window&, const std::string& font_family)> theme_backdrop;
-    std::function<void(component::Sender<AppMsg>)> start_clock;
+    std::function<void(component::Sender<login::AppMsg>)> start_clock;
     std::function<void()> on_session_started;
     std::function<void(int signal)> on_stop;
-    ReaskDelays reask_delays;
+    login::ReaskDelays reask_delays;
     // Ask logind which configured actions it offers (answered as PowerOffered), and for a confirmed
     // one (answered as PowerAnswered). Never called without configured actions.
-    std::function<void(const std::vector<config::PowerAction>&, component::Sender<AppMsg>)> ask_power;
-    std::function<void(config::PowerAction, component::Sender<AppMsg>)> request_power;
+    std::function<void(const std::vector<config::PowerAction>&, component::Sender<login::AppMsg>)> ask_power;
+    std::function<void(config::PowerAction, component::Sender<login::AppMsg>)> request_power;
     power::Confirmation::Limits power_confirmation;
 };
 
@@ -59,11 +59,11 @@ void use_logind(LoginServices& services, std::chrono::milliseconds time_limit, p
 
 LoginServices shipped_services();
 
-std::unique_ptr<App> build_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self, LoginInputs inputs,
-                                        LoginServices services);
+std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const component::Sender<login::AppMsg>& self,
+                                               LoginInputs inputs, LoginServices services);
 
 // The shipped initialisation: inputs from load_login_inputs, real worker, theme and clock.
-std::unique_ptr<App> create_login_screen(Gtk::Window& window, const component::Sender<AppMsg>& self,
-                                         LoginInputs inputs);
+std::unique_ptr<login::App> create_login_screen(Gtk::Window& window, const component::Sender<login::AppMsg>& self,
+                                                LoginInputs inputs);
 
 }  // namespace glimgate

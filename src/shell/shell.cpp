@@ -41,17 +41,17 @@ std::atomic<bool> worker_finished{false};
 int stopped_by_signal = 0;
 
 // On the main loop, so the login screen handles the signal like any other message.
-void stop_on_signals(const component::Sender<AppMsg>& login_screen) {
+void stop_on_signals(const component::Sender<login::AppMsg>& login_screen) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct Stop {
-            component::Sender<AppMsg> screen;
+            component::Sender<login::AppMsg> screen;
             int signal;
         };
         g_unix_signal_add_full(
             G_PRIORITY_HIGH, signal,
             +[](gpointer data) -> gboolean {
                 const auto* stop = static_cast<Stop*>(data);
-                if (stopped_by_signal == 0) stop->screen.send(msg::Stop{stop->signal});
+                if (stopped_by_signal == 0) stop->screen.send(login::msg::Stop{stop->signal});
                 return G_SOURCE_CONTINUE;
             },
             new Stop{login_screen, signal},  // NOLINT: freed by GLib with the source
@@ -113,15 +113,16 @@ int run_application(int argc, char** argv) {
 
     auto application = main_application();
     std::unique_ptr<Gtk::ApplicationWindow> window;
-    std::unique_ptr<component::Component<App>> login_screen;
+    std::unique_ptr<component::Component<login::App>> login_screen;
     bool window_created = false;
     application->signal_startup().connect([&] {
         if (std::exchange(window_created, true)) return;
         window = std::make_unique<Gtk::ApplicationWindow>();
         report_first_frame(*window, started);
-        login_screen = std::make_unique<component::Component<App>>([&](const component::Sender<AppMsg>& self) {
-            return create_login_screen(*window, self, std::move(inputs));
-        });
+        login_screen =
+            std::make_unique<component::Component<login::App>>([&](const component::Sender<login::AppMsg>& self) {
+                return create_login_screen(*window, self, std::move(inputs));
+            });
         stop_on_signals(login_screen->sender());
         application->add_window(*window);
     });

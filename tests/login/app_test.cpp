@@ -11,6 +11,7 @@
 #include <utility>
 
 using namespace glimgate;
+using namespace glimgate::login;
 using namespace glimgate::testing;
 namespace req = greetd::request;
 using greetd::Request;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace glimgate;
+using namespace glimgate::login;
 
 TEST(AttemptLedger, EachAnswerBelongsToTheAttemptOfTheOldestUnansweredRequest) {
     AttemptLedger ledger;

@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace glimgate;
+using namespace glimgate::login;
 using glimgate::testing::Picture;
 using glimgate::testing::render;
 using glimgate::testing::run_until;

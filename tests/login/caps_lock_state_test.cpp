@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using glimgate::CapsLockWarning;
+using glimgate::login::CapsLockWarning;
 
 TEST(CapsLockWarningState, OnlyAMaskedPromptWithCapsLockOnWarns) {
     for (const bool enabled : {false, true})

@@ -18,6 +18,7 @@
 #include <string>
 
 using namespace glimgate;
+using namespace glimgate::login;
 using config::PowerAction;
 using glimgate::testing::Picture;
 using glimgate::testing::render;

@@ -22,6 +22,7 @@
 #include <string>
 
 using namespace glimgate;
+using namespace glimgate::login;
 using config::PowerAction;
 using glimgate::testing::render;
 using glimgate::testing::run_until;

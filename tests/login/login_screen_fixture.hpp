@@ -15,6 +15,7 @@
 
 namespace glimgate::testing {
 
+using namespace glimgate::login;
 using greetd::Request;
 
 inline discovery::Session session(std::string id, std::string name, std::vector<std::string> cmd) {

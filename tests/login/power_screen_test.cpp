@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace glimgate;
+using namespace glimgate::login;
 using namespace std::chrono_literals;
 using config::PowerAction;
 using glimgate::testing::run_until;

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace glimgate;
+using namespace glimgate::login;
 
 namespace {
 

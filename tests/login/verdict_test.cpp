@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using glimgate::verdict_text;
+using glimgate::login::verdict_text;
 
 TEST(Verdict, PamResultCodesReadAsSentencesAndAnythingElseAsItCame) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <vector>
 
 using namespace glimgate;
+using namespace glimgate::login;
 
 TEST(WorkerEvents, BecomeTheLoginScreensMessages) {
     using greetd::AuthMessageType;
