@@ -208,7 +208,8 @@ void App::handle(const msg::Submit&) {
 }
 
 void App::handle(const msg::Edited&) {
-    if (users_.empty() || sessions_.empty() || !waiting_for_person()) return;
+    const auto* idle = std::get_if<phase::Idle>(&state_.phase);
+    if (users_.empty() || sessions_.empty() || !idle || idle->keys_kept) return;
     if (widgets_.entry->get_text_length() == 0) return;
     begin_attempt(Origin::Person, true);
 }
@@ -465,8 +466,15 @@ void App::add_text(StatusText::Tone tone, std::string text) {
 
 // The attempt ends with `text` as its last word; the card then waits for the person.
 void App::fail(std::string text, bool shake) {
+    // Keys typed for a question that never came: still being typed, they stay for Enter; sent with
+    // Enter already, they go, so the next key begins a fresh answer.
+    const auto* busy = std::get_if<phase::Busy>(&state_.phase);
+    const bool typed_ahead = busy && busy->open_for_answer && widgets_.entry->get_text_length() > 0;
+    const bool keys_kept = typed_ahead && !busy->answer_typed_ahead;
+    effects_.clear_entry = typed_ahead && busy->answer_typed_ahead;
     if (!text.empty()) add_text(StatusText::Tone::Error, std::move(text));
     end_attempt();
+    if (keys_kept) state_.phase = phase::Idle{.keys_kept = true};
     effects_.shake = shake;
     effects_.focus_entry = true;
 }

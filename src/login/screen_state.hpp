@@ -22,6 +22,9 @@ namespace phase {
 // Nothing is with greetd: the card waits for the person (for a user name without an account list,
 // for any key with one).
 struct Idle {
+    // The entry holds keys typed for a question the refused attempt never asked; the next attempt
+    // waits for Enter, so a quick refusal does not turn each following key into an attempt of its own.
+    bool keys_kept = false;
     bool operator==(const Idle&) const = default;
 };
 // A request of the attempt is with greetd, or about to be.

@@ -23,6 +23,9 @@ constexpr std::array wordings{
     // The account check runs after the password was accepted: its refusal is not a wrong password.
     Wording{"AUTH_ERR", may_not_log_in, "pam_acct_mgmt"},
     Wording{"AUTH_ERR", "Login incorrect"},
+    // A stack that ends on a module's "die" without a verdict of its own (pam_faillock's usual
+    // set-up, after any wrong password) reports this from the password check.
+    Wording{"PERM_DENIED", "Login incorrect", "pam_authenticate"},
     Wording{"CRED_INSUFFICIENT", "Login incorrect"},
     Wording{"USER_UNKNOWN", "Login incorrect"},
     Wording{"MAXTRIES", "Too many failed attempts: try again later"},

@@ -18,9 +18,9 @@ import time
 
 sys.path.insert(0, sys.argv[3] if sys.argv[1] == "--installed" else sys.argv[2])
 import greetd_harness as harness  # noqa: E402
+from greeter_under_sway import STEP_LIMIT, Failure, SwayGreeter  # noqa: E402
 
 GREETER = harness.GREETER_USER
-STEP_LIMIT = 30
 
 SESSION_SCRIPT = """#!/bin/sh
 {{ id -un; echo "$XDG_SESSION_TYPE"; echo "$XDG_SESSION_DESKTOP"; echo "$XDG_CURRENT_DESKTOP"; }} > {marker}.part
@@ -34,70 +34,10 @@ mv {record}.part {record}
 exec "$@"
 """
 
-GREETER_SCRIPT = """#!/bin/sh
-# greetd's greeter command: a headless sway whose only client is glimgate.
-export XDG_RUNTIME_DIR={runtime} WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
-exec sway --config {sway_config} > {sway_log} 2>&1
-"""
-
-SWAY_CONFIG = """output HEADLESS-1 resolution 1920x1080
-exec sh -c 'GLIMGATE_CONFIG={config} GLIMGATE_LOG=glimgate=debug NO_COLOR=1 {glimgate} > {log} 2>&1; echo $? > {status}; swaymsg exit'
-"""
-
-
-class Failure(Exception):
-    pass
-
-
-class Greeter:
-    """Watches glimgate's debug log and types into its window as the greeter account."""
-
-    def __init__(self, workspace, runtime, log):
-        self.workspace = workspace
-        self.runtime = runtime
-        self.log = log
-
-    def text(self):
-        try:
-            return open(self.log, encoding="utf-8", errors="replace").read()
-        except OSError:
-            return ""
-
-    def wait_for(self, needle, count=1, limit=STEP_LIMIT):
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            if self.text().count(needle) >= count:
-                return
-            time.sleep(0.1)
-        raise Failure(f"glimgate did not log {needle!r} (x{count}) within {limit}s")
-
-    def as_greeter(self, *command):
-        wayland = next((n for n in sorted(os.listdir(self.runtime)) if n.startswith("wayland-") and not n.endswith(".lock")),
-                       None)
-        if wayland is None:
-            raise Failure("sway opened no Wayland socket")
-        env = ["env", f"XDG_RUNTIME_DIR={self.runtime}", f"WAYLAND_DISPLAY={wayland}"]
-        subprocess.run(["runuser", "-u", GREETER, "--", *env, *command], check=True, timeout=20,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def type_line(self, text):
-        # The pause lets the client bind the new virtual keyboard before keys arrive.
-        self.as_greeter("wtype", "-s", "400", text, "-k", "Return")
-
-    def screenshot(self, name):
-        path = os.path.join(self.runtime, name)
-        try:
-            self.as_greeter("grim", path)
-        except (subprocess.CalledProcessError, Failure):
-            return None
-        return path if os.path.exists(path) else None
-
 
 def run(glimgate_binary, mode, keep_dir, installed):
     with harness.TestAccount() as account, harness.Workspace() as workspace:
         glimgate = glimgate_binary if installed else workspace.executable(glimgate_binary, "glimgate")
-        runtime = workspace.directory("runtime", owner=GREETER, mode=0o700)
-        logs = workspace.directory("logs", owner=GREETER, mode=0o755)
         marker_dir = workspace.directory("marker", owner=account.name, mode=0o755)
         marker = os.path.join(marker_dir, "session")
         sessions = workspace.directory("sessions", owner="root", mode=0o755)
@@ -109,17 +49,11 @@ def run(glimgate_binary, mode, keep_dir, installed):
         starter = workspace.file("fake-startx", STARTER_SCRIPT.format(record=record), mode=0o755)
         dirs = (f'wayland_dirs = []\nxsessions_dirs = ["{sessions}"]\nx11_starter = ["{starter}", "/usr/bin/env"]\n'
                 if mode == "x11" else f'wayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n')
-        config = workspace.file("glimgate.toml",
-                                f'[sessions]\n{dirs}default = "e2e-desktop"\n\n[user]\n{user_section}')
-        log, status = os.path.join(logs, "glimgate.log"), os.path.join(logs, "status")
-        sway_config = workspace.file("sway.conf", SWAY_CONFIG.format(config=config, glimgate=glimgate, log=log,
-                                                                     status=status))
-        greeter_script = workspace.file("greeter.sh", GREETER_SCRIPT.format(
-            runtime=runtime, sway_config=sway_config, sway_log=os.path.join(logs, "sway.log")), mode=0o755)
-
-        greeter = Greeter(workspace, runtime, log)
+        greeter = SwayGreeter(workspace, glimgate,
+                              f'[sessions]\n{dirs}default = "e2e-desktop"\n\n[user]\n{user_section}')
+        status = greeter.status
         wrong = "wrong-" + harness.random_password()
-        with harness.GreetdRun(workspace, greeter_script) as greetd:
+        with harness.GreetdRun(workspace, greeter.command) as greetd:
             started_ticks = greetd.started_ticks
             try:
                 if mode == "user-name":
@@ -157,12 +91,7 @@ def run(glimgate_binary, mode, keep_dir, installed):
                 if not harness.wait_for_file(marker, STEP_LIMIT):
                     raise Failure("the session command did not run")
             except Failure as failure:
-                print(f"FAIL: {failure}")
-                print("--- glimgate log ---\n" + greeter.text())
-                print("--- greetd ---\n" + greetd.log())
-                sway_log = os.path.join(logs, "sway.log")
-                if os.path.exists(sway_log):
-                    print("--- sway (tail) ---\n" + "".join(open(sway_log, errors="replace").readlines()[-20:]))
+                print(f"FAIL: {failure}\n{greeter.report(greetd)}")
                 return False
 
         # greetd stopped what it still ran; anything of the greeter's account now escaped it.

@@ -424,6 +424,38 @@ TEST_F(LoginScreen, KeysTypedBeforeTheNextQuestionAreKeptForIt) {
     EXPECT_EQ(entry().get_text(), "");
 }
 
+TEST_F(LoginScreen, ARefusalBeforeTheQuestionKeepsTheKeysAndWaitsForEnter) {
+    // As with /etc/nologin: greetd refuses the attempt the first key began while the rest are typed.
+    start(alice_and_bob, two_sessions);
+    send(msg::AutoStart{});
+    send(msg::Error{"pam_authenticate: AUTH_ERR"});
+    requests();
+    entry().set_text("p");
+    send(msg::Edited{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+    send(msg::Error{"pam_authenticate: AUTH_ERR"});
+    for (const char* typed : {"pa", "pas", "pass"}) {
+        entry().set_text(typed);
+        send(msg::Edited{});
+    }
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}})) << "each key began an attempt";
+    EXPECT_EQ(entry().get_text_length(), 4);
+    EXPECT_EQ(status().get_text(), "Login incorrect");
+
+    send(msg::Submit{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+    // Refused again with Enter already pressed: the answer was finished and goes, so the next key
+    // begins a fresh one instead of adding to it.
+    send(msg::Error{"pam_authenticate: AUTH_ERR"});
+    EXPECT_EQ(entry().get_text_length(), 0);
+    entry().set_text("n");
+    send(msg::Edited{});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}, req::CreateSession{"alice"}}));
+    send(msg::Submit{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("n")}}));
+}
+
 TEST_F(LoginScreen, MaskedAnswersLiveInThePasswordBuffer) {
     const auto holds_secret = [this] { return GTK_IS_PASSWORD_ENTRY_BUFFER(entry().get_buffer()->gobj()); };
     start({}, two_sessions);

@@ -24,6 +24,8 @@ TEST(Verdict, PamResultCodesReadAsSentencesAndAnythingElseAsItCame) {
         {"pam_acct_mgmt: NEW_AUTHTOK_REQD", expired_password},
         {"pam_acct_mgmt: AUTHTOK_EXPIRED", expired_password},
         {"pam_acct_mgmt: PERM_DENIED", "This account may not log in now"},
+        // pam_faillock's usual stack refuses every wrong password so.
+        {"pam_authenticate: PERM_DENIED", "Login incorrect"},
         // The password was accepted by then: the account check's refusal is not a wrong password.
         {"pam_acct_mgmt: AUTH_ERR", "This account may not log in now"},
         {"pam_open_session: SESSION_ERR", "The session cannot be opened: ask your administrator"},

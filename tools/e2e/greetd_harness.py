@@ -9,6 +9,8 @@ Pieces, each usable alone:
   as root, remembers its pid and stops it (and what it started) by pid, never by name.
 - wait_for_file(): polls for a result file with a time limit.
 - processes_of(): the processes an account runs that started after a given moment.
+- PamService: a PAM stack of the test's own in place of greetd's, the original put back
+  whatever happens (an interrupted run's leftover is put back on the next start).
 
 Tests exit with SKIPPED (77) when skip_reason() returns a reason, after printing it.
 """
@@ -268,6 +270,44 @@ def _signal_and_wait(pids_with_start, timeout):
             alive = [(pid, started) for pid, started in alive if _same_process(pid, started)]
         if not alive:
             return
+
+
+class PamService:
+    """/etc/pam.d/NAME replaced by `stack` for the life of the context.
+
+    The original is first copied beside it; leaving the context, a signal that ends the test, or the
+    next run after a run that was killed puts it back."""
+
+    def __init__(self, stack, name="greetd"):
+        self.path = f"/etc/pam.d/{name}"
+        self.saved = self.path + ".glimgate-e2e-saved"
+        self.stack = stack
+        self._previous_handlers = {}
+
+    def __enter__(self):
+        self.restore()
+        shutil.copy2(self.path, self.saved)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            self._previous_handlers[sig] = signal.signal(sig, self._on_signal)
+        with open(self.path + ".part", "w", encoding="ascii") as out:
+            out.write(self.stack)
+        os.chmod(self.path + ".part", 0o644)
+        os.replace(self.path + ".part", self.path)
+        return self
+
+    def __exit__(self, *exc):
+        self.restore()
+        for sig, handler in self._previous_handlers.items():
+            signal.signal(sig, handler)
+        return False
+
+    def restore(self):
+        if os.path.exists(self.saved):
+            os.replace(self.saved, self.path)
+
+    def _on_signal(self, number, _frame):
+        self.restore()
+        raise SystemExit(128 + number)
 
 
 class GreetdRun:
