@@ -12,6 +12,7 @@
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/settings.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -237,6 +238,7 @@ public:
     ~WallpaperShow() {
         poll_.disconnect();
         motion_.disconnect();
+        motion_setting_.disconnect();
     }
 
     void draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
@@ -250,13 +252,25 @@ public:
     }
 
     void start_motion() {
-        if (!ken_burns_ || !painter_ || motion_.connected()) return;
+        if (!ken_burns_ || !painter_ || motion_.connected() || !motion_wanted()) return;
         // The area is drawn anyway when it is shown: only the next steps need frames.
         last_offset_ = offset_now();
         schedule_next_step();
     }
 
     void stop_motion() { motion_.disconnect(); }
+
+    // Reduced motion (gtk-enable-animations off) keeps the picture still, and is followed while
+    // the screen shows.
+    void follow_motion_setting() {
+        motion_setting_ =
+            area_.get_settings()->property_gtk_enable_animations().signal_changed().connect([weak = weak_from_this()] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (self->motion_wanted() && self->area_.get_mapped()) self->start_motion();
+                else self->stop_motion();
+            });
+    }
 
 private:
     void show(Cairo::RefPtr<Cairo::ImageSurface> image, bool late) {
@@ -284,7 +298,10 @@ private:
             static_cast<unsigned>(timing_.ready_poll.count()));
     }
 
+    bool motion_wanted() const { return area_.get_settings()->property_gtk_enable_animations().get_value(); }
+
     void fade_in() {
+        if (!motion_wanted()) return;
         area_.set_opacity(0);
         area_.add_tick_callback([weak = weak_from_this(),
                                  begun = std::optional<gint64>()](const Glib::RefPtr<Gdk::FrameClock>& clock) mutable {
@@ -337,6 +354,7 @@ private:
     bool waited_once_ = false;
     sigc::connection poll_;
     sigc::connection motion_;
+    sigc::connection motion_setting_;
     const gint64 start_ = g_get_monotonic_time();
     std::optional<DeviceOffset> last_offset_;
 };
@@ -352,6 +370,7 @@ void setup_wallpaper(const config::Background& background, PendingWallpaper pend
         wallpaper->draw(cr, width, height);
     });
     if (!background.ken_burns) return;
+    wallpaper->follow_motion_setting();
     const std::weak_ptr<WallpaperShow> weak = wallpaper;
     area.signal_map().connect([weak] {
         if (auto show = weak.lock()) show->start_motion();

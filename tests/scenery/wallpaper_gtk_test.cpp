@@ -1,6 +1,6 @@
 // A picture that is slow to decode never holds the first frame back: the window shows its
 // plain colour, and the picture fades in once it is ready. A picture decoded in time is in
-// the first frame, without a fade.
+// the first frame, without a fade. With motion reduced the picture neither fades nor moves.
 #include "scenery/wallpaper.hpp"
 
 #include <cairomm/context.h>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <run_until.hpp>
 #include <widget_picture.hpp>
@@ -53,7 +54,7 @@ protected:
         // Every opacity the area is drawn with, to see a fade.
         area.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             opacities.push_back(area.get_opacity());
-            return true;
+            return watch_opacity;
         });
     }
 
@@ -82,6 +83,7 @@ protected:
     std::promise<void> release;
     bool released = false;
     std::vector<double> opacities;
+    bool watch_opacity = true;  // the watch asks for every frame; off, only the wallpaper does
 };
 
 }  // namespace
@@ -125,6 +127,41 @@ TEST_F(WallpaperTest, PictureDecodedInTimeIsInTheFirstFrame) {
     ASSERT_TRUE(run_until([&] { return drawn; }));
     EXPECT_TRUE(picture_in_first_frame);
     for (double opacity : opacities) EXPECT_DOUBLE_EQ(opacity, 1.0);
+}
+
+TEST_F(WallpaperTest, ReducedMotionKeepsThePictureStillUntilMotionIsWantedAgain) {
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_enable_animations() = false;
+    // A large window over a small picture, so the moving picture lands on a new pixel every few frames.
+    window.set_default_size(1200, 800);
+    background.ken_burns = true;
+    WallpaperTiming quick;
+    quick.first_frame_wait = std::chrono::milliseconds(20);
+    quick.ready_poll = std::chrono::milliseconds(10);
+    setup_wallpaper(background, held_decode(), area, quick);
+    window.present();
+    ASSERT_TRUE(wait_for_frames(window, 3));
+    release.set_value();
+    released = true;
+    ASSERT_TRUE(run_until([&] { return shows_only(picture_colour); }));
+    for (double opacity : opacities) EXPECT_DOUBLE_EQ(opacity, 1.0) << "the late picture faded in";
+    watch_opacity = false;
+
+    // Nothing is awaited here: an absence is watched for a while.
+    const auto let_run = [](unsigned ms) { run_until([] { return false; }, ms); };
+    int frames = 0;
+    window.get_frame_clock()->signal_paint().connect([&] { ++frames; });
+    let_run(2500);
+    EXPECT_EQ(frames, 0) << "the picture moved with motion reduced";
+
+    settings->property_gtk_enable_animations() = true;
+    EXPECT_TRUE(run_until([&] { return frames > 0; })) << "the picture stayed still with motion wanted";
+    settings->property_gtk_enable_animations() = false;
+    let_run(200);
+    frames = 0;
+    let_run(2500);
+    EXPECT_EQ(frames, 0) << "the motion went on once reduced again";
+    settings->property_gtk_enable_animations() = true;
 }
 
 TEST_F(WallpaperTest, PictureThatFailsLeavesThePlainColour) {
