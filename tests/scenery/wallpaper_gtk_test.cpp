@@ -21,6 +21,7 @@
 using namespace glimgate;
 using glimgate::testing::Picture;
 using glimgate::testing::render;
+using glimgate::testing::run_for;
 using glimgate::testing::run_until;
 using glimgate::testing::wait_for_frames;
 
@@ -148,18 +149,17 @@ TEST_F(WallpaperTest, ReducedMotionKeepsThePictureStillUntilMotionIsWantedAgain)
     watch_opacity = false;
 
     // Nothing is awaited here: an absence is watched for a while.
-    const auto let_run = [](unsigned ms) { run_until([] { return false; }, ms); };
     int frames = 0;
     window.get_frame_clock()->signal_paint().connect([&] { ++frames; });
-    let_run(2500);
+    run_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(frames, 0) << "the picture moved with motion reduced";
 
     settings->property_gtk_enable_animations() = true;
     EXPECT_TRUE(run_until([&] { return frames > 0; })) << "the picture stayed still with motion wanted";
     settings->property_gtk_enable_animations() = false;
-    let_run(200);
+    run_for(std::chrono::milliseconds(200));
     frames = 0;
-    let_run(2500);
+    run_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(frames, 0) << "the motion went on once reduced again";
     settings->property_gtk_enable_animations() = true;
 }
