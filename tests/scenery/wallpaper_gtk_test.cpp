@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <string>
 #include <vector>
 
 using namespace glimgate;
@@ -69,6 +71,16 @@ protected:
             ready.wait();
             return one_colour_picture();
         });
+    }
+
+    // The window's size and its pixel at the middle, for a failure's message.
+    std::string what_shows() {
+        const Picture picture = render(window);
+        if (picture.width == 0) return "nothing drawn yet";
+        char text[96];
+        std::snprintf(text, sizeof text, "%dx%d, middle pixel %08x", picture.width, picture.height,
+                      picture.at(picture.width / 2, picture.height / 2));
+        return text;
     }
 
     // Whether the whole window shows `colour`.
@@ -170,6 +182,9 @@ TEST_F(WallpaperTest, PictureThatFailsLeavesThePlainColour) {
                     }),
                     area);
     window.present();
+    // Read once after three frames, this failed on a loaded CI machine with every other window of
+    // the suite on the same X server; what counts is what the window settles on and keeps.
+    EXPECT_TRUE(run_until([&] { return shows_only(plain_colour); })) << what_shows();
     ASSERT_TRUE(wait_for_frames(window, 3));
-    EXPECT_TRUE(shows_only(plain_colour));
+    EXPECT_TRUE(shows_only(plain_colour)) << what_shows();
 }
