@@ -93,6 +93,13 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
                                 joined(start.cmd)));
     }
     if (!discovery::x11_starter_found(settings)) {
+    for (const auto& entry : settings.environment) {
+        if (!discovery::environment_entry_valid(entry))
+            report.problem(
+                fmt::format("sessions.environment entry {} is not NAME=value: it is left out", in_quotes(entry)));
+    }
+    if (const auto usable = discovery::usable_session_environment(settings); !usable.empty())
+        report.info(fmt::format("every session also gets: {}", joined(usable)));
         std::size_t hidden = 0;
         for (const auto& dir : settings.xsessions_dirs)
             hidden += discovery::scan_session_dir(dir, discovery::SessionKind::X11).size();

@@ -35,6 +35,8 @@ struct Sessions {
     std::string default_id = "orv";  // TOML key "default"
     // Put before an X11 entry's command so that an X server runs it; empty starts the command as it is.
     std::vector<std::string> x11_starter{"startx", "/usr/bin/env"};
+    // NAME=value entries every session gets after its own three.
+    std::vector<std::string> environment;
 };
 
 struct User {

@@ -139,6 +139,7 @@ void for_each_section(Config& config, Visit visit) {
         r.strings("xsessions_dirs", s.xsessions_dirs);
         r.string("default", s.default_id);
         r.strings("x11_starter", s.x11_starter);
+        r.strings("environment", s.environment);
     });
     visit("user", config.user, [](SectionReader& r, User& s) {
         r.string("name", s.name);

@@ -3,6 +3,7 @@
 #include <textutil/text.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 namespace glimgate::discovery {
@@ -93,18 +94,33 @@ bool x11_starter_found(const config::Sessions& sessions) {
     return sessions.x11_starter.empty() || try_exec_found(sessions.x11_starter.front());
 }
 
-StartRequest session_start_request(const Session& session) {
+bool environment_entry_valid(std::string_view entry) {
+    const auto equals = entry.find('=');
+    if (equals == 0 || equals == std::string_view::npos) return false;
+    const auto name = entry.substr(0, equals);
+    const auto ascii_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!ascii_letter(name.front())) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); });
+}
+
+std::vector<std::string> usable_session_environment(const config::Sessions& sessions) {
+    std::vector<std::string> usable;
+    std::copy_if(sessions.environment.begin(), sessions.environment.end(), std::back_inserter(usable),
+                 [](const std::string& entry) { return environment_entry_valid(entry); });
+    return usable;
+}
+
+StartRequest session_start_request(const Session& session, const std::vector<std::string>& extra_environment) {
     const std::string& desktop = session.id.empty() ? session.name : session.id;
     std::vector<std::string> cmd = session.starter;
     cmd.insert(cmd.end(), session.cmd.begin(), session.cmd.end());
-    return StartRequest{
-        std::move(cmd),
-        {
-            "XDG_SESSION_TYPE=" + std::string(to_string(session.kind)),
-            "XDG_SESSION_DESKTOP=" + desktop,
-            "XDG_CURRENT_DESKTOP=" + desktop,
-        },
+    std::vector<std::string> env{
+        "XDG_SESSION_TYPE=" + std::string(to_string(session.kind)),
+        "XDG_SESSION_DESKTOP=" + desktop,
+        "XDG_CURRENT_DESKTOP=" + desktop,
     };
+    env.insert(env.end(), extra_environment.begin(), extra_environment.end());
+    return StartRequest{std::move(cmd), std::move(env)};
 }
 
 }  // namespace glimgate::discovery

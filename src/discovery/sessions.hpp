@@ -50,7 +50,15 @@ struct StartRequest {
     std::vector<std::string> env;
 };
 
-// The starter and the entry's command, and the session's three environment entries.
-StartRequest session_start_request(const Session& session);
+// Whether `entry` is NAME=value with a name a shell would take (letters, digits and '_', not
+// starting with a digit); greetd hands anything else to PAM, which may refuse the whole start.
+bool environment_entry_valid(std::string_view entry);
+
+// The configured extra environment, without the entries that are not NAME=value.
+std::vector<std::string> usable_session_environment(const config::Sessions& sessions);
+
+// The starter and the entry's command, and the session's three environment entries followed by
+// `extra_environment`.
+StartRequest session_start_request(const Session& session, const std::vector<std::string>& extra_environment = {});
 
 }  // namespace glimgate::discovery

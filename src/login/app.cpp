@@ -62,6 +62,7 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
                                                                  : settings.users.front().name),
       users_(std::move(settings.users)),
       sessions_(std::move(settings.sessions)),
+      session_environment_(std::move(settings.session_environment)),
       clock_(std::move(settings.clock)),
       widgets_(widgets),
       entry_(*widgets.entry, settings.caps_lock_warning, settings.caps_lock_on),
@@ -269,7 +270,7 @@ void App::on_success(AttemptId attempt) {
         fail("No session available to start");
         return;
     }
-    auto start = discovery::session_start_request(sessions_[selected_session_]);
+    auto start = discovery::session_start_request(sessions_[selected_session_], session_environment_);
     add_text(StatusText::Tone::Info, starting_text);
     state_.phase = phase::Starting{attempt};
     request(attempt, greetd::request::StartSession{std::move(start.cmd), std::move(start.env)});

@@ -68,7 +68,8 @@ struct ReaskDelays {
 struct AppSettings {
     std::vector<discovery::UserEntry> users;
     std::vector<discovery::Session> sessions;
-    std::shared_ptr<ClockDisplay> clock;  // every window's clock, shown anew on each ClockTick; may be null
+    std::vector<std::string> session_environment;  // added to every session's own
+    std::shared_ptr<ClockDisplay> clock;           // every window's clock, shown anew on each ClockTick; may be null
     std::size_t selected_user = 0;
     std::size_t selected_session = 0;
     std::size_t default_session = 0;  // for an account without a remembered session
@@ -162,6 +163,7 @@ private:
     std::string username_;
     std::vector<discovery::UserEntry> users_;
     std::vector<discovery::Session> sessions_;
+    std::vector<std::string> session_environment_;
     std::shared_ptr<ClockDisplay> clock_;
     LoginWidgets widgets_;
     LoginEntry entry_;

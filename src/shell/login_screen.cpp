@@ -160,6 +160,7 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     settings.clock = std::move(clock);
     settings.selected_user = preselection.user;
     settings.selected_session = preselection.session;
+    settings.session_environment = discovery::usable_session_environment(config.sessions);
     settings.default_session = default_session;
     settings.last_used_first = preselection.last_used_first;
     if (config.caps_lock.warning) {

@@ -118,6 +118,9 @@ class Check(unittest.TestCase):
         os.makedirs(os.path.join(self.root, "foreign"))
         if os.geteuid() == 0:
             os.chown(os.path.join(self.root, "foreign"), 65534, 65534)
+            ("session environment",
+             good.replace("[font]", 'environment = ["LANG=de_DE.UTF-8", "BAD NAME=1"]\n[font]'), [],
+             'sessions.environment entry "BAD NAME=1" is not NAME=value: it is left out'),
         else:
             os.chmod(os.path.join(self.root, "foreign"), 0o500)
         if os.geteuid() != 0:

@@ -131,6 +131,13 @@ TEST(Config, X11StarterIsAnArrayOfStrings) {
     EXPECT_NE(error_of("[sessions]\nx11_starter = \"startx\"\n").find("sessions.x11_starter"), std::string::npos);
 }
 
+TEST(Config, SessionEnvironmentIsAnArrayOfStrings) {
+    EXPECT_TRUE(parsed("").sessions.environment.empty());
+    EXPECT_EQ(parsed("[sessions]\nenvironment = [\"A=1\", \"B=2\"]\n").sessions.environment,
+              (std::vector<std::string>{"A=1", "B=2"}));
+    EXPECT_NE(error_of("[sessions]\nenvironment = \"A=1\"\n").find("sessions.environment"), std::string::npos);
+}
+
 TEST(Config, UnknownSectionsAndKeysAreListedByLine) {
     const auto document = toml::parse(
         "top = 1\n[font]\nfamily = \"x\"\nsize = 12\n[colour]\nname = \"x\"\n[sessions]\ndefualt = \"sway\"\n"

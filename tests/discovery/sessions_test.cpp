@@ -252,3 +252,15 @@ TEST(StartRequest, CommandAndThreeVariables) {
     EXPECT_EQ(to_string(SessionKind::Wayland), "wayland");
     EXPECT_EQ(to_string(SessionKind::X11), "x11");
 }
+
+TEST(StartRequest, ConfiguredEnvironmentFollowsTheThreeVariables) {
+    glimgate::config::Sessions config;
+    config.environment = {"XKB_DEFAULT_LAYOUT=de", "=orphan", "2FA=on", "NO_EQUALS", "A B=c", "_OK=", "MIX=a=b"};
+    const auto usable = usable_session_environment(config);
+    EXPECT_EQ(usable, (std::vector<std::string>{"XKB_DEFAULT_LAYOUT=de", "_OK=", "MIX=a=b"}));
+
+    const auto start = session_start_request({"sway", "Sway", {"sway"}, SessionKind::Wayland, {}}, usable);
+    EXPECT_EQ(start.env,
+              (std::vector<std::string>{"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=sway",
+                                        "XDG_CURRENT_DESKTOP=sway", "XKB_DEFAULT_LAYOUT=de", "_OK=", "MIX=a=b"}));
+}

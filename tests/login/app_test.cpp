@@ -62,6 +62,21 @@ TEST_F(LoginScreen, PreselectedAccountLogsInThroughTheWholeConversation) {
     EXPECT_EQ(sessions_started, 1);
 }
 
+TEST_F(LoginScreen, ConfiguredEnvironmentGoesWithTheStartRequest) {
+    start_with(alice_and_bob, two_sessions, [](LoginInputs& inputs, LoginServices&) {
+        inputs.config.sessions.environment = {"XKB_DEFAULT_LAYOUT=de", "NOT VALID=1"};
+    });
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::Submit{});
+    requests();
+    send(msg::Outcome{AuthSuccess{}});
+    const auto start = start_request();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->env, (std::vector<std::string>{"XDG_SESSION_TYPE=wayland", "XDG_SESSION_DESKTOP=sway",
+                                                    "XDG_CURRENT_DESKTOP=sway", "XKB_DEFAULT_LAYOUT=de"}));
+}
+
 TEST_F(LoginScreen, FailureShowsTheVerdictShakesAndWaitsForThePerson) {
     start(alice_and_bob, two_sessions);
     send(msg::AutoStart{});

@@ -318,10 +318,8 @@ TEST_F(Remembering, ATypedNameRevealsNothingAndResolvesOnlyWhenTheSessionStarts)
         EXPECT_EQ(drop_down.get_selected(), shown_before) << "the list changed before the account logged in";
         requests();
         send(msg::Outcome{AuthSuccess{}});
-        const auto sent = requests();
-        ASSERT_EQ(sent.size(), 1u);
-        const auto* start = std::get_if<req::StartSession>(&sent[0]);
-        ASSERT_NE(start, nullptr);
+        const auto start = start_request();
+        ASSERT_TRUE(start);
         EXPECT_EQ(start->cmd, c.started);
     }
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace glimgate::testing {
 
@@ -63,6 +64,13 @@ protected:
         std::vector<Request> out;
         while (auto request = worker->try_receive()) out.push_back(std::move(*request));
         return out;
+    }
+    // The start request, when it is the one request queued since the last call.
+    std::optional<greetd::request::StartSession> start_request() {
+        auto sent = requests();
+        if (sent.size() != 1) return std::nullopt;
+        auto* start = std::get_if<greetd::request::StartSession>(&sent[0]);
+        return start ? std::optional(std::move(*start)) : std::nullopt;
     }
     void send(AppMsg msg) {
         last_sent = std::chrono::steady_clock::now();
