@@ -42,6 +42,7 @@ struct Sessions {
 struct User {
     std::string name;
     bool prompt = false;
+    std::vector<std::string> hidden;  // account names left out of the list
 };
 
 struct Config {

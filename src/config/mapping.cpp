@@ -144,6 +144,7 @@ void for_each_section(Config& config, Visit visit) {
     visit("user", config.user, [](SectionReader& r, User& s) {
         r.string("name", s.name);
         r.boolean("prompt", s.prompt);
+        r.strings("hidden", s.hidden);
     });
     visit("power", config.power, [](SectionReader& r, Power& s) { r.power_actions("actions", s.actions); });
     visit("remember", config.remember, [](SectionReader& r, Remember& s) {

@@ -101,7 +101,11 @@ std::vector<UserEntry> discover_users(const config::User& user, const std::files
     const auto defs_text = textutil::read_utf8_file(login_defs);
     const auto passwd_text = textutil::read_utf8_file(passwd);
     if (!passwd_text) return {};
-    return human_accounts(*passwd_text, read_uid_bounds(defs_text.value_or("")));
+    auto accounts = human_accounts(*passwd_text, read_uid_bounds(defs_text.value_or("")));
+    std::erase_if(accounts, [&](const UserEntry& account) {
+        return std::find(user.hidden.begin(), user.hidden.end(), account.name) != user.hidden.end();
+    });
+    return accounts;
 }
 
 }  // namespace glimgate::discovery

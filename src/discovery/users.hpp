@@ -25,7 +25,8 @@ struct UidBounds {
 };
 
 // Empty when the user name is to be typed; the configured account alone when
-// there is one; otherwise the human accounts of the password file.
+// there is one; otherwise the human accounts of the password file that are not hidden.
+// With every account hidden the list is empty, and the name is typed.
 std::vector<UserEntry> discover_users(const config::User& user, const std::filesystem::path& passwd = "/etc/passwd",
                                       const std::filesystem::path& login_defs = "/etc/login.defs");
 

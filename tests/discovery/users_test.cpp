@@ -158,10 +158,10 @@ class DiscoverUsers : public TempFolder {};
 
 TEST_F(DiscoverUsers, PromptAndFixedNameReadNothing) {
     const auto passwd = write("passwd", passwd_line("alice", "1000"));
-    EXPECT_TRUE(discover_users({"alice", true}, passwd, root / "none").empty());
-    EXPECT_EQ(accounts(discover_users({" \t guest\u00A0", false}, root / "missing", root / "none")),
+    EXPECT_TRUE(discover_users({"alice", true, {}}, passwd, root / "none").empty());
+    EXPECT_EQ(accounts(discover_users({" \t guest\u00A0", false, {}}, root / "missing", root / "none")),
               (std::vector<Account>{{"guest", "guest", 0}}));
-    EXPECT_EQ(accounts(discover_users({" \u3000 ", false}, passwd, root / "none")),
+    EXPECT_EQ(accounts(discover_users({" \u3000 ", false, {}}, passwd, root / "none")),
               (std::vector<Account>{{"alice", "alice", 1000}}));
 }
 
@@ -173,6 +173,21 @@ TEST_F(DiscoverUsers, BoundsComeFromLoginDefs) {
               (std::vector<Account>{{"sys", "sys", 999}, {"alice", "alice", 1000}}));
     const auto latin1_defs = write("latin1.defs", "# caf\xe9\nUID_MIN 500\n");
     EXPECT_EQ(accounts(discover_users({}, passwd, latin1_defs)), (std::vector<Account>{{"alice", "alice", 1000}}));
+}
+
+TEST_F(DiscoverUsers, HiddenAccountsAreLeftOut) {
+    const auto passwd =
+        write("passwd", passwd_line("alice", "1000") + passwd_line("bob", "1001") + passwd_line("carol", "1002"));
+    const auto listed = [&](std::vector<std::string> hidden) {
+        glimgate::config::User user;
+        user.hidden = std::move(hidden);
+        std::vector<std::string> names;
+        for (const auto& account : discover_users(user, passwd, root / "none")) names.push_back(account.name);
+        return names;
+    };
+    EXPECT_EQ(listed({"bob"}), (std::vector<std::string>{"alice", "carol"}));
+    EXPECT_EQ(listed({"Bob", "bob ", "nobody"}), (std::vector<std::string>{"alice", "bob", "carol"}));
+    EXPECT_TRUE(listed({"carol", "alice", "bob"}).empty()) << "with every account hidden the name is typed";
 }
 
 TEST_F(DiscoverUsers, UnreadablePasswordFileGivesNoAccounts) {
