@@ -45,6 +45,12 @@ struct User {
     std::vector<std::string> hidden;  // account names left out of the list
 };
 
+// An optional welcome at the top of the card.
+struct Greeting {
+    std::string text;  // shown as written
+    std::string file;  // read when `text` is empty, e.g. "/etc/issue", with getty's escapes filled in
+};
+
 struct Config {
     Background background;
     Clock clock;
@@ -55,6 +61,7 @@ struct Config {
     Remember remember;
     CapsLock caps_lock;
     Monitors monitors;
+    Greeting greeting;
 };
 
 }  // namespace glimgate::config

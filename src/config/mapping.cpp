@@ -152,6 +152,10 @@ void for_each_section(Config& config, Visit visit) {
         r.string("directory", s.directory);
     });
     visit("caps_lock", config.caps_lock, [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); });
+    visit("greeting", config.greeting, [](SectionReader& r, Greeting& s) {
+        r.string("text", s.text);
+        r.string("file", s.file);
+    });
     visit("monitors", config.monitors, [](SectionReader& r, Monitors& s) {
         r.string("card_output", s.card_output);
         r.boolean("cover_others", s.cover_others);

@@ -223,6 +223,17 @@ Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselec
     return user_row;
 }
 
+Gtk::Label& make_greeting(const std::string& text) {
+    auto* greeting = Gtk::make_managed<Gtk::Label>(text);
+    greeting->add_css_class("login-greeting");
+    // Wraps at the card's width rather than widening the card.
+    greeting->set_wrap(true);
+    greeting->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    greeting->set_max_width_chars(1);
+    greeting->set_justify(Gtk::Justification::CENTER);
+    return *greeting;
+}
+
 }  // namespace
 
 LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices) {
@@ -263,6 +274,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     spinner->property_css_classes().signal_changed().connect(
         [spinner_band, spinner] { spinner_band->set_reveal_child(spinner->has_css_class("spinning")); });
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
+    if (!choices.greeting.empty()) card->append(make_greeting(choices.greeting));
     if (user_row) card->append(*user_row);
     card->append(*entry);
     card->append(*status_band);

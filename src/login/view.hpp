@@ -13,6 +13,7 @@
 #include <gtkmm/window.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace glimgate::login {
@@ -32,6 +33,7 @@ struct CardChoices {
     const std::vector<config::PowerAction>& power_actions;
     Preselection preselection;
     AccountPictures account_pictures;
+    std::string greeting;  // "" shows none
 };
 
 // Builds the card, and Escape on `window`; returns the widgets the model changes.

@@ -4,6 +4,7 @@
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "greetd/worker.hpp"
+#include "login/greeting.hpp"
 #include "login/view.hpp"
 #include "login/worker_events.hpp"
 #include "monitors/display_monitors.hpp"
@@ -131,8 +132,10 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
 
     window.fullscreen();
-    const login::LoginWidgets widgets = login::build_login_view(
-        window, self, {inputs.sessions, inputs.users, config.power.actions, preselection, inputs.account_pictures});
+    const login::LoginWidgets widgets =
+        login::build_login_view(window, self,
+                                {inputs.sessions, inputs.users, config.power.actions, preselection,
+                                 inputs.account_pictures, login::greeting_text(config.greeting, login::this_system())});
     auto clock = std::make_shared<ClockDisplay>(config.clock);
     Gtk::Widget* centred =
         build_window_content(window, {"Login screen", config.background, inputs.wallpaper, clock.get(), widgets.card});
@@ -157,10 +160,10 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     login::AppSettings settings;
     settings.users = std::move(inputs.users);
     settings.sessions = std::move(inputs.sessions);
+    settings.session_environment = discovery::usable_session_environment(config.sessions);
     settings.clock = std::move(clock);
     settings.selected_user = preselection.user;
     settings.selected_session = preselection.session;
-    settings.session_environment = discovery::usable_session_environment(config.sessions);
     settings.default_session = default_session;
     settings.last_used_first = preselection.last_used_first;
     if (config.caps_lock.warning) {

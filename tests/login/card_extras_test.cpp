@@ -1,9 +1,10 @@
 // The card's optional parts driven by messages: power buttons with their press-twice step, the
-// Caps Lock warning of the entry, and the remembered account and session.
+// Caps Lock warning of the entry, the greeting, and the remembered account and session.
 
 #include "login_screen_fixture.hpp"
 #include "state/choices_file.hpp"
 
+#include <gtkmm/label.h>
 #include <gtkmm/stringlist.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +188,25 @@ TEST_F(Card, TheCapsLockWarningCanBeTurnedOff) {
     send(msg::CapsLockChanged{true});
     EXPECT_FALSE(app->caps_lock_warning_shown());
     EXPECT_EQ(entry().get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "");
+}
+
+// The greeting's label, or null.
+Gtk::Label* greeting_label(Gtk::Widget& card) {
+    for (auto* child = card.get_first_child(); child; child = child->get_next_sibling())
+        if (child->has_css_class("login-greeting")) return dynamic_cast<Gtk::Label*>(child);
+    return nullptr;
+}
+
+TEST_F(Card, AGreetingShowsAtTheTopOnlyWhenConfigured) {
+    start(alice_and_bob, two_sessions);
+    EXPECT_EQ(greeting_label(*app->widgets().card), nullptr);
+
+    start_with(alice_and_bob, two_sessions,
+               [](LoginInputs& inputs, LoginServices&) { inputs.config.greeting.text = "Lab 4\nAsk Ana for a key"; });
+    auto* greeting = greeting_label(*app->widgets().card);
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->get_text(), "Lab 4\nAsk Ana for a key");
+    EXPECT_EQ(app->widgets().card->get_first_child(), greeting);
 }
 
 namespace {
