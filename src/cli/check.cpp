@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -92,7 +93,6 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
         report.info(fmt::format("{} [{}, {}]: {}", session.name, session.id, discovery::to_string(session.kind),
                                 joined(start.cmd)));
     }
-    if (!discovery::x11_starter_found(settings)) {
     for (const auto& entry : settings.environment) {
         if (!discovery::environment_entry_valid(entry))
             report.problem(
@@ -100,6 +100,7 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
     }
     if (const auto usable = discovery::usable_session_environment(settings); !usable.empty())
         report.info(fmt::format("every session also gets: {}", joined(usable)));
+    if (!discovery::x11_starter_found(settings)) {
         std::size_t hidden = 0;
         for (const auto& dir : settings.xsessions_dirs)
             hidden += discovery::scan_session_dir(dir, discovery::SessionKind::X11).size();
@@ -325,6 +326,25 @@ void check_monitors(Report& report, const config::Monitors& monitors) {
         connected->empty() ? std::string("none") : fmt::format("{}", fmt::join(*connected, ", "))));
 }
 
+// The greeter cannot switch the keyboard layout: the compositor it runs in sets it, cage from
+// these variables, so a check run with the compositor's environment sees what it will get.
+void check_keyboard_layout(Report& report) {
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    const std::string layout = variable("XKB_DEFAULT_LAYOUT");
+    if (layout.empty()) {
+        report.section("keyboard layout: the compositor's (XKB_DEFAULT_LAYOUT is not set here)");
+        report.info("cage takes XKB_DEFAULT_LAYOUT from its environment; sway its `input` configuration");
+        return;
+    }
+    std::string text = layout;
+    if (const auto variant = variable("XKB_DEFAULT_VARIANT"); !variant.empty()) text += ", variant " + variant;
+    if (const auto options = variable("XKB_DEFAULT_OPTIONS"); !options.empty()) text += ", options " + options;
+    report.section(fmt::format("keyboard layout: {} (XKB_DEFAULT_LAYOUT)", text));
+}
+
 }  // namespace
 
 CheckReport check_installation() {
@@ -341,6 +361,7 @@ CheckReport check_installation() {
     check_power(report, config.power);
     check_remembered_choices(report, config.remember);
     check_monitors(report, config.monitors);
+    check_keyboard_layout(report);
     return std::move(report).finish();
 }
 

@@ -77,6 +77,21 @@ class Check(unittest.TestCase):
     def test_good_configuration(self):
         result = self.check(self.write("good.toml", GOOD.format(root=self.root)))
         self.assertEqual(result.returncode, 0, result.stdout)
+    def test_keyboard_layout_from_the_environment(self):
+        config = self.write("good.toml", GOOD.format(root=self.root))
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XKB_", "DISPLAY", "WAYLAND_DISPLAY"))}
+        env.update(XDG_CONFIG_HOME=os.path.join(self.root, "home"), HOME=os.path.join(self.root, "home"),
+                   GLIMGATE_CONFIG=config)
+        for variables, expected in [
+            ({}, "keyboard layout: the compositor's (XKB_DEFAULT_LAYOUT is not set here)"),
+            ({"XKB_DEFAULT_LAYOUT": "de,us", "XKB_DEFAULT_OPTIONS": "grp:alt_shift_toggle"},
+             "keyboard layout: de,us, options grp:alt_shift_toggle (XKB_DEFAULT_LAYOUT)"),
+        ]:
+            with self.subTest(variables=variables):
+                result = subprocess.run([GREETER, "--check"], env={**env, **variables}, capture_output=True,
+                                        text=True, timeout=60)
+                self.assertIn(expected, result.stdout)
+
         self.assertIn("Desk [desk, wayland]: /bin/true", result.stdout)
         self.assertTrue(result.stdout.endswith("no problems found\n"), result.stdout)
 
