@@ -3,10 +3,11 @@
 arguments, and --check against a table of broken installations, each of which must
 name its one problem once and exit 1.
 
-Usage: command_line_test.py GLIMGATE EXAMPLE_CONFIG
+Usage: command_line_test.py GLIMGATE EXAMPLE_CONFIG EXAMPLE_STYLESHEET MANUAL_SOURCE
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -14,6 +15,8 @@ import unittest
 
 GREETER = sys.argv.pop(1)
 EXAMPLE_CONFIG = sys.argv.pop(1)
+EXAMPLE_STYLESHEET = sys.argv.pop(1)
+MANUAL_SOURCE = sys.argv.pop(1)
 
 # A configuration with nothing wrong; each case adds one mistake.
 GOOD = """[sessions]
@@ -74,9 +77,6 @@ class Check(unittest.TestCase):
     def check(self, config):
         return run(["--check"], self.root, config)
 
-    def test_good_configuration(self):
-        result = self.check(self.write("good.toml", GOOD.format(root=self.root)))
-        self.assertEqual(result.returncode, 0, result.stdout)
     def test_keyboard_layout_from_the_environment(self):
         config = self.write("good.toml", GOOD.format(root=self.root))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("XKB_", "DISPLAY", "WAYLAND_DISPLAY"))}
@@ -92,6 +92,9 @@ class Check(unittest.TestCase):
                                         text=True, timeout=60)
                 self.assertIn(expected, result.stdout)
 
+    def test_good_configuration(self):
+        result = self.check(self.write("good.toml", GOOD.format(root=self.root)))
+        self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("Desk [desk, wayland]: /bin/true", result.stdout)
         self.assertTrue(result.stdout.endswith("no problems found\n"), result.stdout)
 
@@ -115,6 +118,9 @@ class Check(unittest.TestCase):
              "CSS line 2 column 3: No property named \"colr\""),
             ("x11 starter", good.replace("[font]", 'x11_starter = ["/nonexistent/startx", "/usr/bin/env"]\n[font]'),
              [x11_entry], "1 X11 session is not offered: the X11 starter `/nonexistent/startx` is not installed"),
+            ("session environment",
+             good.replace("[font]", 'environment = ["LANG=de_DE.UTF-8", "BAD NAME=1"]\n[font]'), [],
+             'sessions.environment entry "BAD NAME=1" is not NAME=value: it is left out'),
             ("no session", good.replace(f"{self.root}/wayland", f"{self.root}/nowhere"), [],
              "no session found"),
             ("no state folder", good + f'[remember]\nenabled = true\ndirectory = "{self.root}/state"\n', [],
@@ -133,9 +139,6 @@ class Check(unittest.TestCase):
         os.makedirs(os.path.join(self.root, "foreign"))
         if os.geteuid() == 0:
             os.chown(os.path.join(self.root, "foreign"), 65534, 65534)
-            ("session environment",
-             good.replace("[font]", 'environment = ["LANG=de_DE.UTF-8", "BAD NAME=1"]\n[font]'), [],
-             'sessions.environment entry "BAD NAME=1" is not NAME=value: it is left out'),
         else:
             os.chmod(os.path.join(self.root, "foreign"), 0o500)
         if os.geteuid() != 0:
@@ -179,6 +182,20 @@ class Check(unittest.TestCase):
         # It writes out the built-in default session, which most machines lack: a note, no problem.
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertTrue(result.stdout.endswith("no problems found\n"), result.stdout)
+
+    def test_example_stylesheet_passes_and_uses_every_class_the_manual_lists(self):
+        with open(EXAMPLE_STYLESHEET) as example:
+            stylesheet = example.read()
+        self.write("home/glimgate/style.css", stylesheet)
+        result = self.check(self.write("good.toml", GOOD.format(root=self.root)))
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertTrue(result.stdout.endswith("no problems found\n"), result.stdout)
+        with open(MANUAL_SOURCE) as manual:
+            section = manual.read().split("# STYLESHEET", 1)[1].split("\n# ", 1)[0]
+        classes = set(re.findall(r"\*([a-z]+(?:-[a-z]+)+|armed)\*", section))
+        self.assertIn("login-card", classes)
+        for name in sorted(classes):
+            self.assertRegex(stylesheet, r"\." + re.escape(name) + r"\b", name)
 
     def test_state_folder_of_its_own_passes(self):
         state = os.path.join(self.root, "state")
