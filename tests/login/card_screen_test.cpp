@@ -2,7 +2,7 @@
 // the palette's red, and the Caps Lock warning in its yellow once Caps Lock is pressed (xdotool).
 // With GLIMGATE_TEST_SHOTS naming a directory, the pictures checked are saved there.
 #include "shell/login_screen.hpp"
-#include "style/theming.hpp"
+#include "themed_services.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -33,32 +33,17 @@ constexpr std::uint32_t palette_yellow = 0xe3a85c;
 
 bool press_caps_lock() { return std::system("xdotool key Caps_Lock") == 0; }
 
-class CardScreen : public ::testing::Test {
+class CardScreen : public ::testing::Test, protected glimgate::testing::DrawnScreen {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glimgate-card-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        // Nothing of the machine's theme: the built-in palette.
-        g_setenv("GSK_RENDERER", "cairo", TRUE);
-        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"})
-            g_setenv(variable, home.c_str(), TRUE);
+        home = glimgate::testing::drawing_home("card");
+        ASSERT_FALSE(home.empty());
 
         LoginInputs inputs;
         inputs.config.power.actions = {PowerAction::Suspend, PowerAction::PowerOff};
         inputs.sessions = {discovery::Session{"sway", "Sway", {"sway"}, discovery::SessionKind::Wayland, {}}};
         inputs.users = {discovery::UserEntry{"demo", "Demo", 1000}};
-        LoginServices services;
-        services.start_worker = [this](runtime::QueueReceiver<greetd::Request> rx, component::Sender<AppMsg>) {
-            worker.emplace(std::move(rx));
-        };
-        services.apply_theme = [](Gtk::Window& w, const std::string& family) {
-            apply_login_theme(w, family, Motion::BreatheOnce);
-        };
-        services.ask_power = [](const std::vector<PowerAction>& actions, component::Sender<AppMsg> app) {
-            app.send(msg::PowerOffered{actions});
-        };
-        services.request_power = [](PowerAction, component::Sender<AppMsg>) {};
+        LoginServices services = glimgate::testing::themed_services(worker);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 700);
         app = build_login_screen(*window, mailbox.sender(), std::move(inputs), std::move(services));
@@ -91,14 +76,6 @@ protected:
     }
 
     Gtk::Button& power_off() { return *app->widgets().power.buttons.at(1).second; }
-
-    std::filesystem::path home;
-    component::Mailbox<AppMsg> mailbox{[this](AppMsg m) {
-        if (app) app->update(std::move(m));
-    }};
-    std::optional<runtime::QueueReceiver<greetd::Request>> worker;
-    std::unique_ptr<Gtk::Window> window;
-    std::unique_ptr<App> app;
 };
 
 }  // namespace
