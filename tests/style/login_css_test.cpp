@@ -56,6 +56,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
           ".power-button.armed {",
           ".power-status.error { color: #ff6b6b;",
           ".login-entry.caps-lock-on image.right",
+          ".caps-lock-note {",
           ".login-user dropdown > button {",
           "@keyframes gg-rise",
           "@keyframes gg-pop",
