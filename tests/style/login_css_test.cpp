@@ -36,6 +36,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
     const auto css = login_css("Varela Round");
     for (const char* needle :
          {".login-veil {",
+          ".login-scrim {",
           ".login-clock {",
           ".login-date {",
           ".login-rule {",
