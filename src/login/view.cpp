@@ -1,6 +1,7 @@
 #include "login/view.hpp"
 
 #include "login/account_icon.hpp"
+#include "login/caps_lock.hpp"
 #include "login/name_factories.hpp"
 #include "power/outcome.hpp"
 
@@ -134,6 +135,21 @@ Gtk::Revealer* reveal_while(Gtk::Widget& child, bool shown) {
     revealer->set_reveal_child(shown);
     revealer->set_child(child);
     return revealer;
+}
+
+// "Caps Lock is on" in words under the entry while the entry warns of it. A screen reader hears it
+// from the entry's description; the words would only say it twice.
+Gtk::Revealer* make_caps_lock_band(Gtk::Entry& entry) {
+    auto* words = Gtk::make_managed<Gtk::Label>(caps_lock_warning_text);
+    words->add_css_class("caps-lock-note");
+    words->set_wrap(true);
+    words->set_max_width_chars(1);
+    words->set_justify(Gtk::Justification::CENTER);
+    hide_from_screen_readers(*words);
+    auto* band = reveal_while(*words, entry.has_css_class(caps_lock_css_class));
+    entry.property_css_classes().signal_changed().connect(sigc::track_object(
+        [band, &entry] { band->set_reveal_child(entry.has_css_class(caps_lock_css_class)); }, *band));
+    return band;
 }
 
 Gtk::Image* make_icon(const char* name) {
@@ -277,6 +293,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     if (!choices.greeting.empty()) card->append(make_greeting(choices.greeting));
     if (user_row) card->append(*user_row);
     card->append(*entry);
+    card->append(*make_caps_lock_band(*entry));
     card->append(*status_band);
     card->append(*spinner_band);
     card->append(*session_row);

@@ -1,11 +1,13 @@
 #include "scenery/screen_layers.hpp"
 
+#include "scenery/header_scrim.hpp"
 #include "scenery/login_column.hpp"
 
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
+#include <sigc++/adaptors/track_obj.h>
 
 namespace glimgate {
 
@@ -15,8 +17,13 @@ void hide_from_screen_readers(Gtk::Widget& widget) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
-// The wallpaper with the veil over it, as the window's child; the rest goes on top.
-Gtk::Overlay& add_background_layers(Gtk::Window& window, WindowScenery& scenery) {
+struct BackgroundLayers {
+    Gtk::Overlay& overlay;
+    Gtk::DrawingArea& wallpaper;
+};
+
+// The wallpaper's area with the veil over it, as the window's child; the rest goes on top.
+BackgroundLayers add_background_layers(Gtk::Window& window, const WindowScenery& scenery) {
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     gtk_accessible_update_property(GTK_ACCESSIBLE(overlay->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, scenery.name, -1);
     window.add_css_class("glimgate");
@@ -37,13 +44,12 @@ Gtk::Overlay& add_background_layers(Gtk::Window& window, WindowScenery& scenery)
     hide_from_screen_readers(*veil);
     overlay->set_child(*area);
     overlay->add_overlay(*veil);
-
-    setup_wallpaper(scenery.background, std::move(scenery.wallpaper), *area);
-    return *overlay;
+    return {*overlay, *area};
 }
 
-// The time, the date line and the accent rule under them, in which an output's own palette shows.
-Gtk::Box* make_clock_header(ClockDisplay& clock) {
+// The time, the date line and the accent rule under them, in which an output's own palette shows,
+// over the darkening that keeps them legible on the wallpaper.
+ScrimmedHeader* make_clock_header(ClockDisplay& clock, Gtk::DrawingArea& wallpaper, bool ken_burns) {
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     const ClockLabels labels = clock.add_labels();
     auto* rule = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
@@ -53,7 +59,7 @@ Gtk::Box* make_clock_header(ClockDisplay& clock) {
     header->append(*labels.clock);
     header->append(*labels.date);
     header->append(*rule);
-    return header;
+    return Gtk::make_managed<ScrimmedHeader>(*header, wallpaper, ken_burns);
 }
 
 void centre(Gtk::Widget& widget) {
@@ -64,8 +70,15 @@ void centre(Gtk::Widget& widget) {
 }  // namespace
 
 Gtk::Widget* build_window_content(Gtk::Window& window, WindowScenery scenery) {
-    auto& overlay = add_background_layers(window, scenery);
-    Gtk::Widget* header = scenery.clock != nullptr ? make_clock_header(*scenery.clock) : nullptr;
+    auto [overlay, area] = add_background_layers(window, scenery);
+    ScrimmedHeader* header = nullptr;
+    PictureShown shown;
+    if (scenery.clock != nullptr) {
+        header = make_clock_header(*scenery.clock, area, scenery.background.ken_burns);
+        shown = sigc::track_object(
+            [header](Cairo::RefPtr<Cairo::ImageSurface> picture) { header->show_over(std::move(picture)); }, *header);
+    }
+    setup_wallpaper(scenery.background, std::move(scenery.wallpaper), area, {}, std::move(shown));
     Gtk::Widget* column = nullptr;
     if (header != nullptr && scenery.content != nullptr) {
         column = Gtk::make_managed<LoginColumn>(*header, *scenery.content);

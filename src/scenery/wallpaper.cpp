@@ -231,8 +231,9 @@ namespace {
 // late, and moves it by whole device pixels at the pace of the motion.
 class WallpaperShow : public std::enable_shared_from_this<WallpaperShow> {
 public:
-    WallpaperShow(PendingWallpaper pending, bool ken_burns, WallpaperTiming timing, Gtk::DrawingArea& area)
-        : pending_(std::move(pending)), ken_burns_(ken_burns), timing_(timing), area_(area) {}
+    WallpaperShow(PendingWallpaper pending, bool ken_burns, WallpaperTiming timing, Gtk::DrawingArea& area,
+                  PictureShown shown)
+        : pending_(std::move(pending)), ken_burns_(ken_burns), timing_(timing), area_(area), shown_(std::move(shown)) {}
     WallpaperShow(const WallpaperShow&) = delete;
     WallpaperShow& operator=(const WallpaperShow&) = delete;
     ~WallpaperShow() {
@@ -276,7 +277,8 @@ private:
     void show(Cairo::RefPtr<Cairo::ImageSurface> image, bool late) {
         pending_ = PendingWallpaper();
         if (!image) return;
-        painter_.emplace(std::move(image), ken_burns_, theta_);
+        painter_.emplace(image, ken_burns_, theta_);
+        if (shown_) shown_(std::move(image));
         if (late) {
             fade_in();
             area_.queue_draw();
@@ -349,6 +351,7 @@ private:
     bool ken_burns_;
     WallpaperTiming timing_;
     Gtk::DrawingArea& area_;  // the show lives in the area's draw function
+    PictureShown shown_;
     std::shared_ptr<double> theta_ = std::make_shared<double>(0.0);
     std::optional<WallpaperPainter> painter_;
     bool waited_once_ = false;
@@ -362,10 +365,11 @@ private:
 }  // namespace
 
 void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
-                     WallpaperTiming timing) {
+                     WallpaperTiming timing, PictureShown shown) {
     if (background.mode != config::BackgroundMode::Image || background.path.empty()) return;
     if (pending.empty()) return;
-    auto wallpaper = std::make_shared<WallpaperShow>(std::move(pending), background.ken_burns, timing, area);
+    auto wallpaper =
+        std::make_shared<WallpaperShow>(std::move(pending), background.ken_burns, timing, area, std::move(shown));
     area.set_draw_func([wallpaper](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
         wallpaper->draw(cr, width, height);
     });

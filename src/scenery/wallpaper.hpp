@@ -7,6 +7,7 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
+#include <sigc++/functors/slot.h>
 
 #include <chrono>
 #include <functional>
@@ -86,11 +87,14 @@ struct WallpaperTiming {
     MotionPacing motion;
 };
 
+// Told the picture once the area shows it (while drawing: a widget changes only later).
+using PictureShown = sigc::slot<void(Cairo::RefPtr<Cairo::ImageSurface>)>;
+
 // Installs the drawing (and, with Ken Burns, the motion) of the decode the caller started;
 // without one nothing is drawn and the window colour shows. The decode is joined at the
 // first draw, so the first frame shown has the picture unless it is slow to decode.
 // Never fails: a bad file only logs "failed to load wallpaper".
 void setup_wallpaper(const config::Background& background, PendingWallpaper pending, Gtk::DrawingArea& area,
-                     WallpaperTiming timing = {});
+                     WallpaperTiming timing = {}, PictureShown shown = {});
 
 }  // namespace glimgate

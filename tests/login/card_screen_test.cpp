@@ -2,15 +2,17 @@
 // the palette's red, and the Caps Lock warning in its yellow once Caps Lock is pressed (xdotool).
 // With GLIMGATE_TEST_SHOTS naming a directory, the pictures checked are saved there.
 #include "shell/login_screen.hpp"
-#include "style/theming.hpp"
+#include "themed_services.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/window.h>
 #include <run_until.hpp>
 #include <widget_picture.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,32 +35,17 @@ constexpr std::uint32_t palette_yellow = 0xe3a85c;
 
 bool press_caps_lock() { return std::system("xdotool key Caps_Lock") == 0; }
 
-class CardScreen : public ::testing::Test {
+class CardScreen : public ::testing::Test, protected glimgate::testing::DrawnScreen {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glimgate-card-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        // Nothing of the machine's theme: the built-in palette.
-        g_setenv("GSK_RENDERER", "cairo", TRUE);
-        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"})
-            g_setenv(variable, home.c_str(), TRUE);
+        home = glimgate::testing::drawing_home("card");
+        ASSERT_FALSE(home.empty());
 
         LoginInputs inputs;
         inputs.config.power.actions = {PowerAction::Suspend, PowerAction::PowerOff};
         inputs.sessions = {discovery::Session{"sway", "Sway", {"sway"}, discovery::SessionKind::Wayland, {}}};
         inputs.users = {discovery::UserEntry{"demo", "Demo", 1000}};
-        LoginServices services;
-        services.start_worker = [this](runtime::QueueReceiver<greetd::Request> rx, component::Sender<AppMsg>) {
-            worker.emplace(std::move(rx));
-        };
-        services.apply_theme = [](Gtk::Window& w, const std::string& family) {
-            apply_login_theme(w, family, Motion::BreatheOnce);
-        };
-        services.ask_power = [](const std::vector<PowerAction>& actions, component::Sender<AppMsg> app) {
-            app.send(msg::PowerOffered{actions});
-        };
-        services.request_power = [](PowerAction, component::Sender<AppMsg>) {};
+        LoginServices services = glimgate::testing::themed_services(worker);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 700);
         app = build_login_screen(*window, mailbox.sender(), std::move(inputs), std::move(services));
@@ -91,14 +78,6 @@ protected:
     }
 
     Gtk::Button& power_off() { return *app->widgets().power.buttons.at(1).second; }
-
-    std::filesystem::path home;
-    component::Mailbox<AppMsg> mailbox{[this](AppMsg m) {
-        if (app) app->update(std::move(m));
-    }};
-    std::optional<runtime::QueueReceiver<greetd::Request>> worker;
-    std::unique_ptr<Gtk::Window> window;
-    std::unique_ptr<App> app;
 };
 
 }  // namespace
@@ -177,4 +156,51 @@ TEST_F(CardScreen, CapsLockOnAMaskedPromptShowsTheWarningAtTheEntrysEnd) {
     const auto gone = drawn_once(
         entry, [&](const Picture& p) { return changed_at_end(p) == 0; }, "entry-caps-lock-off.png");
     EXPECT_EQ(changed_at_end(gone), 0) << "the warning stayed after Caps Lock went off";
+}
+
+TEST_F(CardScreen, CapsLockIsSaidInWordsUnderTheEntryWithoutMovingTheCard) {
+    auto& card = *app->widgets().card;
+    auto& entry = *app->widgets().entry;
+    app->update(msg::CapsLockChanged{false});
+    const auto top_of = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window->gobj()), &bounds));
+        return bounds.origin.y;
+    };
+    const auto words = [&]() -> Gtk::Label* {
+        for (auto* band = entry.get_next_sibling(); band != nullptr; band = band->get_next_sibling()) {
+            auto* label = dynamic_cast<Gtk::Label*>(band->get_first_child());
+            if (label && label->get_text() == "Caps Lock is on") return label;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(words(), nullptr) << "no words for the warning on the card";
+    auto& band = dynamic_cast<Gtk::Revealer&>(*words()->get_parent());
+    // Once its entrance, which lifts and scales it, is over.
+    float last_top = -1;
+    ASSERT_TRUE(run_until([&] {
+        wait_for_frames(card, 3);
+        const float now = top_of(card);
+        const bool still = now == last_top && now == std::round(now) && band.get_height() == 0;
+        last_top = now;
+        return still;
+    }));
+    const float card_top = top_of(card);
+    const float entry_top = top_of(entry);
+
+    app->update(msg::CapsLockChanged{true});
+    ASSERT_TRUE(app->caps_lock_warning_shown());
+    ASSERT_TRUE(run_until([&] { return band.get_child_revealed() && band.get_height() > 0; }));
+    const auto shown = drawn_once(
+        *words(), [](const Picture& p) { return p.pixels_near(0, 0, p.width, p.height, palette_yellow, 40) > 20; },
+        "card-caps-lock-words.png");
+    EXPECT_GT(shown.pixels_near(0, 0, shown.width, shown.height, palette_yellow, 40), 20)
+        << "the words are not drawn in the palette's yellow";
+    EXPECT_EQ(top_of(card), card_top) << "the card moved";
+    EXPECT_EQ(top_of(entry), entry_top) << "the entry moved";
+
+    app->update(msg::CapsLockChanged{false});
+    EXPECT_TRUE(run_until([&] { return !band.get_child_revealed() && band.get_height() == 0; }))
+        << "the words stayed after Caps Lock went off";
+    EXPECT_EQ(top_of(card), card_top);
 }

@@ -3,7 +3,7 @@
 // between the two presses of a power button. With GLIMGATE_TEST_SHOTS naming a directory, the
 // windows measured are saved there.
 #include "shell/login_screen.hpp"
-#include "style/theming.hpp"
+#include "themed_services.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -63,15 +63,11 @@ struct Screen {
     std::vector<PowerAction> power;
 };
 
-class CardShape : public ::testing::Test {
+class CardShape : public ::testing::Test, protected glimgate::testing::DrawnScreen {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glimgate-shape-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        g_setenv("GSK_RENDERER", "cairo", TRUE);
-        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"})
-            g_setenv(variable, home.c_str(), TRUE);
+        home = glimgate::testing::drawing_home("shape");
+        ASSERT_FALSE(home.empty());
     }
 
     void TearDown() override {
@@ -89,17 +85,7 @@ protected:
         inputs.sessions = screen.sessions;
         inputs.users = screen.users;
         inputs.account_pictures.directory = home / "no-pictures";
-        LoginServices services;
-        services.start_worker = [this](runtime::QueueReceiver<greetd::Request> rx, component::Sender<AppMsg>) {
-            worker.emplace(std::move(rx));
-        };
-        services.apply_theme = [](Gtk::Window& w, const std::string& family) {
-            apply_login_theme(w, family, Motion::BreatheOnce);
-        };
-        services.ask_power = [](const std::vector<PowerAction>& actions, component::Sender<AppMsg> app) {
-            app.send(msg::PowerOffered{actions});
-        };
-        services.request_power = [](PowerAction, component::Sender<AppMsg>) {};
+        LoginServices services = glimgate::testing::themed_services(worker);
         services.power_confirmation = {std::chrono::seconds(60), std::chrono::milliseconds(0)};
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(screen.width, screen.height);
@@ -150,14 +136,6 @@ protected:
     }
 
     void save(const std::string& name) { render(*window, name.c_str()); }
-
-    std::filesystem::path home;
-    component::Mailbox<AppMsg> mailbox{[this](AppMsg m) {
-        if (app) app->update(std::move(m));
-    }};
-    std::optional<runtime::QueueReceiver<greetd::Request>> worker;
-    std::unique_ptr<Gtk::Window> window;
-    std::unique_ptr<App> app;
 };
 
 // The text a drop-down's button shows for its choice.

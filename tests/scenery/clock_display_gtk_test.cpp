@@ -59,8 +59,9 @@ TEST(ClockDisplay, EveryWindowsLabelsShowTheTimeFromTheStartAndOnEveryTick) {
 
     std::vector<ClockLabels> labels;
     for (auto* window : {login.get(), backdrop.get()}) {
-        auto* column = children_of(*window->get_child()).back();
-        const auto shown = children_of(*column);
+        // The clock's header over the darkening behind it.
+        auto* header = children_of(*children_of(*window->get_child()).back()).back();
+        const auto shown = children_of(*header);
         ASSERT_EQ(shown.size(), 3u);
         labels.push_back({dynamic_cast<Gtk::Label*>(shown[0]), dynamic_cast<Gtk::Label*>(shown[1])});
     }
@@ -102,8 +103,8 @@ TEST(WindowContent, EveryWindowHasTheSameLayersAndColumnAroundItsContent) {
         bool with_content;
         std::vector<std::string> column;  // each shown part's last CSS class
     } cases[] = {
-        {"Login screen", true, true, {"login-clock", "login-date", "login-rule", "login-card"}},
-        {"Backdrop", true, false, {"login-clock", "login-date", "login-rule"}},
+        {"Login screen", true, true, {"login-scrim", "login-clock", "login-date", "login-rule", "login-card"}},
+        {"Backdrop", true, false, {"login-scrim", "login-clock", "login-date", "login-rule"}},
         {"Backdrop", false, false, {}},
     };
     for (const auto& c : cases) {

@@ -36,6 +36,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
     const auto css = login_css("Varela Round");
     for (const char* needle :
          {".login-veil {",
+          ".login-scrim {",
           ".login-clock {",
           ".login-date {",
           ".login-rule {",
@@ -56,6 +57,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
           ".power-button.armed {",
           ".power-status.error { color: #ff6b6b;",
           ".login-entry.caps-lock-on image.right",
+          ".caps-lock-note {",
           ".login-user dropdown > button {",
           "@keyframes gg-rise",
           "@keyframes gg-pop",
