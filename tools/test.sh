@@ -5,8 +5,8 @@
 # real greetd run when this runs as root, and so does the Debian package test
 # (tools/package-test.sh). Then the suite runs again under ASan+UBSan, the threaded parts under
 # TSan, and each fuzz target briefly (tools/sanitizers.sh; SANITIZERS=0 leaves them out).
-# CLANG_TIDY_STEP=1 adds clang-tidy over the program's sources (on request only: about 8 minutes of
-# CPU); PACKAGE=0 leaves the package test out.
+# clang-tidy checks every source changed since the last clean full pass (tools/run-clang-tidy.sh);
+# a finding fails the run. PACKAGE=0 leaves the package test out.
 # The last line counts every test and step: "N passed, N failed, N skipped".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,6 +33,8 @@ step() {
 }
 step format tools/check-format.sh
 tools/build.sh -Dwerror=true
+# After the build: the check reads the build's compile commands and its record of includes.
+if (($# == 0)); then step clang-tidy tools/run-clang-tidy.sh; fi
 status=0
 XDG_RUNTIME_DIR="$runtime_dir" dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
     meson test -C build --print-errorlogs --num-processes 2 "$@" || status=$?
@@ -41,7 +43,6 @@ if (($# == 0)); then
     if [[ "${SANITIZERS:-1}" != 0 ]]; then
         for sanitizer in asan tsan fuzz; do step "$sanitizer" tools/sanitizers.sh "$sanitizer"; done
     fi
-    [[ "${CLANG_TIDY_STEP:-0}" == 0 ]] || step clang-tidy tools/run-clang-tidy.sh
 fi
 python3 - build/meson-logs/testlog.json "$steps" <<'PY' || true
 import json, sys

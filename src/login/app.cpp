@@ -64,8 +64,8 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       sessions_(std::move(settings.sessions)),
       session_environment_(std::move(settings.session_environment)),
       clock_(std::move(settings.clock)),
-      widgets_(widgets),
-      entry_(*widgets.entry, settings.caps_lock_warning, settings.caps_lock_on),
+      widgets_(std::move(widgets)),
+      entry_(*widgets_.entry, settings.caps_lock_warning, settings.caps_lock_on),
       worker_tx_(std::move(worker_tx)),
       selected_user_(settings.selected_user < users_.size() ? settings.selected_user : 0),
       selected_session_(settings.selected_session),
@@ -76,7 +76,7 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       on_stop_(std::move(settings.on_stop)),
       reask_delay_(settings.reask_delays.first, settings.reask_delays.longest),
       caps_lock_watch_(std::move(settings.caps_lock_watch)),
-      power_(widgets.power, settings.power_confirmation, std::move(settings.request_power)),
+      power_(widgets_.power, settings.power_confirmation, std::move(settings.request_power)),
       remember_in_(std::move(settings.remember_in)),
       remembered_(std::move(settings.remembered)) {
     // With an account list greetd is asked at once (AutoStart); until then the entry stays shut.

@@ -84,10 +84,9 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
     // for no choice (never the case here) are noise.
     for_each_descendant(*drop_down, [label](Gtk::Widget& part) {
         if (GTK_IS_LIST_VIEW(part.gobj())) set_accessible_label(part, std::string(label) + " choices");
-        else if (GTK_IS_IMAGE(part.gobj()) || G_OBJECT_TYPE_NAME(part.gobj()) == std::string_view("GtkBuiltinIcon"))
-            hide_from_screen_readers(part);
-        else if (GTK_IS_LABEL(part.gobj()) && GTK_IS_STACK(gtk_widget_get_parent(part.gobj()))
-                 && !part.get_child_visible())
+        else if (GTK_IS_IMAGE(part.gobj()) || G_OBJECT_TYPE_NAME(part.gobj()) == std::string_view("GtkBuiltinIcon")
+                 || (GTK_IS_LABEL(part.gobj()) && GTK_IS_STACK(gtk_widget_get_parent(part.gobj()))
+                     && !part.get_child_visible()))
             hide_from_screen_readers(part);
     });
     name_after_choice(*drop_down, strings, label);

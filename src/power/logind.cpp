@@ -275,7 +275,8 @@ void keep_asking_offered_actions(const std::shared_ptr<LogindClient>& client,
         if (on_failure) on_failure(action, failure);
     };
     const std::weak_ptr<LogindClient> weak_client = client;
-    auto round_done = [weak_client, configured, again, done, on_failure, unanswered](std::vector<PowerAction> offered) {
+    auto round_done = [weak_client, configured, again, done = std::move(done), on_failure = std::move(on_failure),
+                       unanswered](std::vector<PowerAction> offered) {
         done(std::move(offered));
         if (!*unanswered || again.rounds <= 0) return;
         Glib::signal_timeout().connect_once(

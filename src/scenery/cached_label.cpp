@@ -45,20 +45,21 @@ bool CachedLabel::draw_picture(GskRenderer* renderer, GskRenderNode* node, int s
     graphene_rect_t bounds;
     gsk_render_node_get_bounds(node, &bounds);
     picture_.reset();
+    const auto factor = static_cast<float>(scale);
     // Whole device pixels, so that the picture is copied onto the screen's pixels unfiltered.
-    const float left = std::floor(bounds.origin.x * scale);
-    const float top = std::floor(bounds.origin.y * scale);
-    const float right = std::ceil((bounds.origin.x + bounds.size.width) * scale);
-    const float bottom = std::ceil((bounds.origin.y + bounds.size.height) * scale);
+    const float left = std::floor(bounds.origin.x * factor);
+    const float top = std::floor(bounds.origin.y * factor);
+    const float right = std::ceil((bounds.origin.x + bounds.size.width) * factor);
+    const float bottom = std::ceil((bounds.origin.y + bounds.size.height) * factor);
     if (right <= left || bottom <= top) return false;
     // GSK writes a scale of 1 as no transform at all.
-    GskTransform* scaling = gsk_transform_scale(nullptr, static_cast<float>(scale), static_cast<float>(scale));
+    GskTransform* scaling = gsk_transform_scale(nullptr, factor, factor);
     const Node scaled{scaling != nullptr ? gsk_transform_node_new(node, scaling) : gsk_render_node_ref(node)};
     gsk_transform_unref(scaling);
     graphene_rect_t viewport;
     graphene_rect_init(&viewport, left, top, right - left, bottom - top);
     picture_ = Glib::wrap(gsk_renderer_render_texture(renderer, scaled.get(), &viewport));
-    graphene_rect_init(&picture_bounds_, left / scale, top / scale, (right - left) / scale, (bottom - top) / scale);
+    graphene_rect_init(&picture_bounds_, left / factor, top / factor, (right - left) / factor, (bottom - top) / factor);
     return static_cast<bool>(picture_);
 }
 

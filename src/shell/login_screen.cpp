@@ -68,15 +68,15 @@ login::Preselection preselect(const LoginInputs& inputs, const std::optional<sta
 void use_logind(LoginServices& services, std::chrono::milliseconds time_limit, power::AskAgain ask_again) {
     const auto client = std::make_shared<power::LogindClient>(time_limit);
     services.ask_power = [client, ask_again](const std::vector<config::PowerAction>& actions,
-                                             component::Sender<login::AppMsg> app) {
+                                             const component::Sender<login::AppMsg>& app) {
         power::keep_asking_offered_actions(
             client, actions, ask_again,
-            [app](std::vector<config::PowerAction> offered) { app.send(login::msg::PowerOffered{offered}); },
+            [app](std::vector<config::PowerAction> offered) { app.send(login::msg::PowerOffered{std::move(offered)}); },
             [](config::PowerAction action, const power::PowerFailure& failure) {
                 spdlog::warn("{}", power::failure_text(action, failure));
             });
     };
-    services.request_power = [client](config::PowerAction action, component::Sender<login::AppMsg> app) {
+    services.request_power = [client](config::PowerAction action, const component::Sender<login::AppMsg>& app) {
         client->request(action, [app, action](power::ActionResult result) {
             std::optional<std::string> failure;
             if (const auto* refused = std::get_if<power::PowerFailure>(&result)) {
