@@ -13,7 +13,7 @@ namespace glimgate::login {
 namespace {
 
 // /etc/issue is a few lines; anything much larger is not meant for a login card.
-constexpr std::size_t max_greeting_file = 64 * 1024;
+constexpr std::size_t max_greeting_file = std::size_t{64} * 1024;
 
 std::string os_release_value(std::string_view text, std::string_view key) {
     for (const auto line : textutil::split_lines(text)) {

@@ -26,9 +26,9 @@ inline constexpr int greeting_max_lines = 6;
 // The machine's names, from uname(2) and `os_release` (PRETTY_NAME, falling back to sysname).
 SystemNames this_system(std::string_view os_release = "/etc/os-release");
 
-// `text` with \s \n \r \v \m \S (\S{KEY}: that os-release key) filled in and \\ as one backslash. The escapes that describe a
-// terminal or the moment (\l \t \d \b \u \U \4 \6 \o \O, colours \e) say nothing true on a
-// graphical screen and are left out, with any {argument} they carry.
+// `text` with \s \n \r \v \m \S (\S{KEY}: that os-release key) filled in and \\ as one backslash. The escapes that
+// describe a terminal or the moment (\l \t \d \b \u \U \4 \6 \o \O, colours \e) say nothing true on a graphical screen
+// and are left out, with any {argument} they carry.
 std::string expand_issue_escapes(std::string_view text, const SystemNames& names);
 
 // The greeting to show, "" for none: `text` when set, else the file's text with its escapes

@@ -246,7 +246,7 @@ public:
         if (!painter_ && !pending_.empty()) {
             const auto wait = waited_once_ ? std::chrono::milliseconds(0) : timing_.first_frame_wait;
             waited_once_ = true;
-            if (auto image = pending_.join(wait)) show(std::move(*image), false);
+            if (auto image = pending_.join(wait)) show(*image, false);
             else look_for_late_picture();
         }
         if (painter_) painter_->draw(cr, width, height, area_.get_scale_factor());
@@ -274,11 +274,11 @@ public:
     }
 
 private:
-    void show(Cairo::RefPtr<Cairo::ImageSurface> image, bool late) {
+    void show(const Cairo::RefPtr<Cairo::ImageSurface>& image, bool late) {
         pending_ = PendingWallpaper();
         if (!image) return;
         painter_.emplace(image, ken_burns_, theta_);
-        if (shown_) shown_(std::move(image));
+        if (shown_) shown_(image);
         if (late) {
             fade_in();
             area_.queue_draw();
@@ -294,7 +294,7 @@ private:
                 if (!self) return false;
                 auto image = self->pending_.join(std::chrono::milliseconds(0));
                 if (!image) return true;
-                self->show(std::move(*image), true);
+                self->show(*image, true);
                 return false;
             },
             static_cast<unsigned>(timing_.ready_poll.count()));

@@ -2,18 +2,23 @@
 #include "login/greeting.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace glimgate::login;
 
 namespace {
 
-const SystemNames names{"Linux", "kiosk-3",        "6.1.0-18-amd64", "#1 SMP", "x86_64",
-                        "Debian GNU/Linux 12 (bookworm)", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\n"};
+const SystemNames names{"Linux",
+                        "kiosk-3",
+                        "6.1.0-18-amd64",
+                        "#1 SMP",
+                        "x86_64",
+                        "Debian GNU/Linux 12 (bookworm)",
+                        "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\n"};
 
 }  // namespace
 
@@ -23,7 +28,8 @@ TEST(Greeting, IssueEscapes) {
         const char* shown;
     } cases[] = {
         {"Debian GNU/Linux 12 \\n \\l", "Debian GNU/Linux 12 kiosk-3 "},
-        {"\\S on \\m, kernel \\s \\r \\v", "Debian GNU/Linux 12 (bookworm) on x86_64, kernel Linux 6.1.0-18-amd64 #1 SMP"},
+        {"\\S on \\m, kernel \\s \\r \\v",
+         "Debian GNU/Linux 12 (bookworm) on x86_64, kernel Linux 6.1.0-18-amd64 #1 SMP"},
         {"release \\S{VERSION_ID}, \\S{NO_SUCH_KEY}.", "release 12, ."},
         {"ip \\4{eth0} \\6 at \\t on \\d, \\u users", "ip   at  on ,  users"},
         {"\\e{red}warm\\e{reset}", "warm"},
