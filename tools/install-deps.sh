@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages of tools/packages.txt are missing. Idempotent.
+# Installs whatever Debian packages are missing: those of tools/packages-try.txt (building and
+# trying the greeter) and, unless --try is given, those of tools/packages.txt (the tests). Idempotent.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed 's/\s*#.*//' | grep -v '^\s*$')
+lists=("$here/packages-try.txt")
+[[ "${1:-}" == --try ]] || lists+=("$here/packages.txt")
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | sed 's/\s*#.*//' | grep -v '^\s*$')
 missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -2,16 +2,16 @@
 # Installs what is missing, builds, and shows the greeter running against a local
 # stand-in for greetd (account "demo", password "demo"): on the current display when
 # WAYLAND_DISPLAY or DISPLAY is set, otherwise on a virtual X display, where it saves
-# a screenshot (build/try-screenshot.png), logs in, and reports how the greeter ended.
-# Builds only the greeter and removes its temporary folder when done.
+# a screenshot (build-try/try-screenshot.png), logs in, and reports how the greeter ended.
+# Installs only what building and trying need, builds only the greeter, in its own folder so the
+# test suite's build keeps its tests, and removes its temporary folder when done.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-tools/install-deps.sh
-# The greeter alone: the tests and benchmarks are built by tools/test.sh when needed.
-[[ -f build/build.ninja ]] || meson setup build
-meson compile -C build src/glimgate
-greeter="$root/build/src/glimgate"
+tools/install-deps.sh --try
+[[ -f build-try/build.ninja ]] || meson setup build-try -Dtests=false
+meson compile -C build-try src/glimgate
+greeter="$root/build-try/src/glimgate"
 
 demo="$(mktemp -d /tmp/glimgate-demo.XXXXXX)"
 daemon=""
@@ -31,7 +31,7 @@ if [[ -n "${WAYLAND_DISPLAY:-}" || -n "${DISPLAY:-}" ]]; then
 fi
 
 export XDG_RUNTIME_DIR="$demo/runtime"
-shot="$root/build/try-screenshot.png"
+shot="$root/build-try/try-screenshot.png"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -u
     "$1" & pid=$!
@@ -39,6 +39,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     for _ in $(seq 100); do wid=$(xdotool search --onlyvisible --name "^glimgate$" 2>/dev/null | head -n1) && [[ -n $wid ]] && break; sleep 0.1; done
     # A bare X server has no window manager to honour full-screen; size the window by hand.
     xdotool windowmove "$wid" 0 0 windowsize "$wid" 1920 1080
+    # The pointer starts in the middle of the screen, over the account, whose tooltip would show.
+    xdotool mousemove 20 20
     sleep 2
     import -window root "$2"
     xdotool windowfocus --sync "$wid"
