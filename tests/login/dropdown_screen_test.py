@@ -164,8 +164,9 @@ class DropdownScreenTest(unittest.TestCase):
         # The session picker is the card's last row: 24 px of padding and half its height above the card's edge.
         picker = self.card_bottom(closed) - 46
         self.open_list(picker)
-        # The picker and the entry above it change too (focus, hover); the list opens below them.
-        skipped = range(0, picker + 24)
+        # The picker and the entry above it change too (focus, hover), and so does the focus ring drawn
+        # a few pixels outside the picker; the list opens below them.
+        skipped = range(0, picker + 30)
         deadline = time.monotonic() + 30
         while True:
             greeter.assert_alive()
