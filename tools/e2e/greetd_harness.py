@@ -69,6 +69,9 @@ def skip_if_impossible(what):
     if reason:
         print(f"SKIPPED {what}: {reason}", flush=True)
         sys.exit(SKIPPED)
+    # A run killed mid-test (SIGKILL, a machine stopped) left its PAM stack in place; every test
+    # after it would otherwise meet that stack instead of greetd's own.
+    PamService.put_back_left_over()
 
 
 def wait_for_file(path, timeout, interval=0.1):
@@ -89,7 +92,7 @@ class TestAccount:
     """A login account for one test run, with a random password.
 
     The name is marked in the account's comment field; an account of that name left
-    over from an interrupted run is reused only when it carries the mark."""
+    over from an interrupted run is replaced only when it carries the mark."""
 
     MARK = "glimgate end-to-end test account"
 
@@ -104,18 +107,24 @@ class TestAccount:
             existing = pwd.getpwnam(self.name)
             if existing.pw_gecos != self.MARK:
                 raise RuntimeError(f"account {self.name} exists and is not a test account")
+            # Made anew: a killed run may have left it expired or locked.
+            self._remove()
         except KeyError:
-            subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", "--comment", self.MARK, self.name],
-                           check=True)
+            pass
+        subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", "--comment", self.MARK, self.name],
+                       check=True)
         subprocess.run(["chpasswd"], input=f"{self.name}:{self.password}\n", text=True, check=True)
         entry = pwd.getpwnam(self.name)
         self.uid, self.home = entry.pw_uid, entry.pw_dir
         return self
 
     def __exit__(self, *exc):
+        self._remove()
+        return False
+
+    def _remove(self):
         subprocess.run(["userdel", "--remove", "--force", self.name],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        return False
 
 
 class Workspace:
@@ -304,6 +313,10 @@ class PamService:
     def restore(self):
         if os.path.exists(self.saved):
             os.replace(self.saved, self.path)
+
+    @classmethod
+    def put_back_left_over(cls, name="greetd"):
+        cls("", name).restore()
 
     def _on_signal(self, number, _frame):
         self.restore()
