@@ -14,10 +14,18 @@ STATE_LIMIT = 90.0
 DEMO_GREETD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "demo", "greetd_demo.py")
 
 
-def screen_size():
-    width, height = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
-                                   check=True).stdout.split()
-    return int(width), int(height)
+def screen_size(attempts=5):
+    """The X screen's size. Under load the virtual display refuses a connection now and then, as it
+    does the greeter's (DISPLAY_FAILURE): it is tried again, and the last failure is reported."""
+    for attempt in range(attempts):
+        run = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=False)
+        if run.returncode == 0:
+            width, height = run.stdout.split()
+            return int(width), int(height)
+        if attempt + 1 < attempts:
+            time.sleep(0.5 * (attempt + 1))
+    raise AssertionError(f"xdotool could not read the screen's size: status {run.returncode}, "
+                         f"stderr {run.stderr.strip()!r}")
 
 
 class FullScreenGreeter:
