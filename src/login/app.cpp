@@ -132,6 +132,7 @@ void App::apply_state() {
     // Without selecting: keys typed ahead would be replaced by the next one.
     if (effects.focus_entry && widgets_.entry->get_sensitive())
         gtk_entry_grab_focus_without_selecting(widgets_.entry->gobj());
+    if (effects.focus_command && widgets_.command_entry) widgets_.command_entry->grab_focus();
     if (effects.shake) shake(*widgets_.card);
 }
 
@@ -350,6 +351,8 @@ void App::handle(const msg::SessionStarted&) {
 void App::handle(const msg::SessionSelected& selected) {
     const auto picked = pick_session({sessions_.size(), last_used_offered_, command_offered_}, selected.position);
     if (std::holds_alternative<pick::Nothing>(picked)) return;
+    // Closing the list leaves the focus nowhere; the line for the command is where the person goes next.
+    effects_.focus_command = std::holds_alternative<pick::Typed>(picked) && !command_chosen_;
     command_chosen_ = std::holds_alternative<pick::Typed>(picked);
     const auto* listed = std::get_if<pick::Listed>(&picked);
     if (last_used_offered_) {

@@ -146,6 +146,7 @@ private:
         bool shake = false;
         bool focus_entry = false;
         bool clear_entry = false;
+        bool focus_command = false;
     };
 
     bool is_current(std::optional<AttemptId> attempt) const;
