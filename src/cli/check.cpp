@@ -116,6 +116,10 @@ void check_sessions(Report& report, const config::Sessions& settings, bool defau
         report.problem("no session found: nobody can log in");
         return;
     }
+    if (settings.command_entry)
+        report.info(
+            "the session list ends with \"Command\u2026\": a command typed there starts the session as the "
+            "account that logged in (sessions.command_entry)");
     if (const auto chosen = discovery::find_session(sessions, settings.default_id)) {
         report.info(fmt::format("preselected: {} (sessions.default)", sessions[*chosen].id));
         return;
@@ -138,6 +142,9 @@ void check_accounts(Report& report, const config::User& user) {
     names.reserve(users.size());
     for (const auto& entry : users) names.push_back(entry.name);
     report.section(fmt::format("accounts: {}", fmt::join(names, ", ")));
+    if (user.other)
+        report.info(
+            "the account list ends with \"Other\u2026\", where a name that is not listed is typed (user.other)");
     if (users.size() == 1 && users.front().uid == 0 && ::getpwnam(users.front().name.c_str()) == nullptr)
         report.problem(fmt::format("user.name = {} is not an account on this machine", in_quotes(users.front().name)));
 }

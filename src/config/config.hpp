@@ -37,12 +37,15 @@ struct Sessions {
     std::vector<std::string> x11_starter{"startx", "/usr/bin/env"};
     // NAME=value entries every session gets after its own three.
     std::vector<std::string> environment;
+    // The session list ends with "Command…": a typed command starts the session instead.
+    bool command_entry = false;
 };
 
 struct User {
     std::string name;
     bool prompt = false;
     std::vector<std::string> hidden;  // account names left out of the list
+    bool other = false;               // the account list ends with "Other…", where a name is typed
 };
 
 // An optional welcome at the top of the card.

@@ -140,11 +140,13 @@ void for_each_section(Config& config, Visit visit) {
         r.string("default", s.default_id);
         r.strings("x11_starter", s.x11_starter);
         r.strings("environment", s.environment);
+        r.boolean("command_entry", s.command_entry);
     });
     visit("user", config.user, [](SectionReader& r, User& s) {
         r.string("name", s.name);
         r.boolean("prompt", s.prompt);
         r.strings("hidden", s.hidden);
+        r.boolean("other", s.other);
     });
     visit("power", config.power, [](SectionReader& r, Power& s) { r.power_actions("actions", s.actions); });
     visit("remember", config.remember, [](SectionReader& r, Remember& s) {

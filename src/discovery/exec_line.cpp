@@ -11,9 +11,9 @@ namespace {
 
 enum class Quote { None, Single, Double };
 
-// Splits into words the way a shell would, without expansions. Adjacent
-// quoted and unquoted pieces join into one word; an empty word is dropped.
-std::vector<std::string> tokenize(std::string_view text) {
+}  // namespace
+
+SplitWords split_words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     Quote quote = Quote::None;
@@ -56,8 +56,10 @@ std::vector<std::string> tokenize(std::string_view text) {
         }
     }
     end_word();
-    return words;
+    return SplitWords{std::move(words), quote != Quote::None};
 }
+
+namespace {
 
 bool is_field_code(std::string_view word) {
     static constexpr std::array<std::string_view, 13> codes = {"%f", "%F", "%u", "%U", "%d", "%D", "%n",
@@ -79,7 +81,7 @@ std::string unescape_percent(std::string_view word) {
 
 std::vector<std::string> split_exec(std::string_view exec) {
     std::vector<std::string> args;
-    for (const std::string& word : tokenize(exec)) {
+    for (const std::string& word : split_words(exec).words) {
         if (is_field_code(word)) continue;
         args.push_back(unescape_percent(word));
     }

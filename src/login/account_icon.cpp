@@ -57,7 +57,9 @@ AccountIcon::AccountIcon(Gtk::Box& frame, AccountPictures pictures)
 
 void AccountIcon::show(const std::string& account) {
     Glib::RefPtr<Gdk::Texture> texture;
-    auto read = discovery::read_account_picture(pictures_.directory, account, pictures_.limits);
+    // No name yet (one still to be typed): the generic person.
+    auto read = account.empty() ? discovery::PictureError::Missing
+                                : discovery::read_account_picture(pictures_.directory, account, pictures_.limits);
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read)) {
         texture = decode_small(*bytes);
     } else if (std::get<discovery::PictureError>(read) != discovery::PictureError::Missing) {

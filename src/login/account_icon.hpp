@@ -25,6 +25,7 @@ public:
     // Fills `frame`, the round icon box, which owns the widgets.
     AccountIcon(Gtk::Box& frame, AccountPictures pictures);
 
+    // "" shows the generic person.
     void show(const std::string& account);
     bool shows_picture() const { return picture_.get_visible(); }
 

@@ -72,6 +72,8 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       default_session_(settings.default_session),
       last_used_offered_(settings.last_used_first),
       last_used_chosen_(settings.last_used_first),
+      other_offered_(settings.other_account && !users_.empty()),
+      command_offered_(settings.command_entry && widgets_.command_entry != nullptr),
       on_session_started_(std::move(settings.on_session_started)),
       on_stop_(std::move(settings.on_stop)),
       reask_delay_(settings.reask_delays.first, settings.reask_delays.longest),
@@ -122,12 +124,15 @@ void App::apply_state() {
                                     -1);
         gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.card->gobj()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);
     }
+    if (widgets_.command_band && widgets_.command_band->get_reveal_child() != command_chosen_)
+        widgets_.command_band->set_reveal_child(command_chosen_);
 
     const auto effects = std::exchange(effects_, Effects{});
     if (effects.clear_entry) entry_.clear();
     // Without selecting: keys typed ahead would be replaced by the next one.
     if (effects.focus_entry && widgets_.entry->get_sensitive())
         gtk_entry_grab_focus_without_selecting(widgets_.entry->gobj());
+    if (effects.focus_command && widgets_.command_entry) widgets_.command_entry->grab_focus();
     if (effects.shake) shake(*widgets_.card);
 }
 
@@ -137,10 +142,10 @@ void App::apply_entry() {
     const auto plain = [](Kind kind, bool open) { return EntryLook{kind, open, {}, false}; };
     const EntryLook look = std::visit(
         Overloaded{
-            [&](const phase::Idle&) { return plain(users_.empty() ? Kind::Username : Kind::Password, can_start); },
+            [&](const phase::Idle&) { return plain(typing_name() ? Kind::Username : Kind::Password, can_start); },
             [&](const phase::Busy& busy) {
                 if (busy.open_for_answer) return plain(Kind::Password, true);
-                if (busy.answer_sent || users_.empty()) return plain(Kind::Locked, false);
+                if (busy.answer_sent || typing_name()) return plain(Kind::Locked, false);
                 return plain(Kind::Password, false);
             },
             [&](const phase::Prompting& prompting) {
@@ -195,7 +200,7 @@ void App::handle(const msg::Submit&) {
         fail(no_session_text);
         return;
     }
-    if (!users_.empty()) {
+    if (!typing_name()) {
         // Enter begins the next attempt; what was typed answers its first question.
         const bool typed = widgets_.entry->get_text_length() > 0;
         begin_attempt(Origin::Person, true);
@@ -210,10 +215,13 @@ void App::handle(const msg::Submit&) {
 
 void App::handle(const msg::Edited&) {
     const auto* idle = std::get_if<phase::Idle>(&state_.phase);
-    if (users_.empty() || sessions_.empty() || !idle || idle->keys_kept) return;
+    if (typing_name() || sessions_.empty() || !idle || idle->keys_kept) return;
     if (widgets_.entry->get_text_length() == 0) return;
     begin_attempt(Origin::Person, true);
 }
+
+// The command is typed; the password is what comes next.
+void App::handle(const msg::CommandEntered&) { effects_.focus_entry = true; }
 
 void App::answer(AttemptId attempt, greetd::SecretText text) {
     state_.phase = phase::Busy{.attempt = attempt, .answer_sent = true};
@@ -266,11 +274,25 @@ void App::on_prompt(AttemptId attempt, const AuthPrompt& prompt) {
 void App::on_success(AttemptId attempt) {
     // Only now, after the account proved itself, may its remembered session show.
     if (last_used_chosen_) selected_session_ = remembered_or_default_session();
+    if (command_chosen_) {
+        // Read only now: until greetd has accepted the account the person may still be writing it.
+        auto typed = typed_session_command(std::string(widgets_.command_entry->get_text()));
+        if (const auto* refused = std::get_if<CommandRefused>(&typed)) {
+            fail(refused->text);
+            return;
+        }
+        // Neither type nor desktop is known of a typed command: the configured environment alone.
+        start_session(attempt, {std::get<std::vector<std::string>>(std::move(typed)), session_environment_});
+        return;
+    }
     if (selected_session_ >= sessions_.size()) {
         fail("No session available to start");
         return;
     }
-    auto start = discovery::session_start_request(sessions_[selected_session_], session_environment_);
+    start_session(attempt, discovery::session_start_request(sessions_[selected_session_], session_environment_));
+}
+
+void App::start_session(AttemptId attempt, discovery::StartRequest start) {
     add_text(StatusText::Tone::Info, starting_text);
     state_.phase = phase::Starting{attempt};
     request(attempt, greetd::request::StartSession{std::move(start.cmd), std::move(start.env)});
@@ -294,7 +316,7 @@ void App::handle(const msg::Error& error) {
 void App::on_failure(const msg::Error& error) {
     const auto* busy = std::get_if<phase::Busy>(&state_.phase);
     const bool person_waits = !(busy && busy->automatic);
-    if (error.greetd_unreachable && !users_.empty() && !sessions_.empty()) {
+    if (error.greetd_unreachable && !typing_name() && !sessions_.empty()) {
         // No account was refused, greetd was not there: asking again by itself decides nothing for anyone.
         worker_connects_in_ = error.next_connect_in;
         const auto attempt = ledger_.begin();
@@ -327,28 +349,43 @@ void App::handle(const msg::SessionStarted&) {
 }
 
 void App::handle(const msg::SessionSelected& selected) {
-    if (!last_used_offered_) {
-        if (selected.position >= sessions_.size()) return;
-        // The screen's own choices arrive here too, after selected_session_ already holds them.
-        const bool by_person = selected.position != selected_session_;
-        selected_session_ = selected.position;
-        if (by_person && !users_.empty() && waiting_for_person()) begin_attempt(Origin::Person, true);
+    const auto picked = pick_session({sessions_.size(), last_used_offered_, command_offered_}, selected.position);
+    if (std::holds_alternative<pick::Nothing>(picked)) return;
+    // Closing the list leaves the focus nowhere; the line for the command is where the person goes next.
+    effects_.focus_command = std::holds_alternative<pick::Typed>(picked) && !command_chosen_;
+    command_chosen_ = std::holds_alternative<pick::Typed>(picked);
+    const auto* listed = std::get_if<pick::Listed>(&picked);
+    if (last_used_offered_) {
+        last_used_chosen_ = std::holds_alternative<pick::LastUsed>(picked);
+        if (last_used_chosen_) selected_session_ = default_session_;
+        else if (listed) selected_session_ = listed->index;
         return;
     }
-    if (selected.position > sessions_.size()) return;
-    last_used_chosen_ = selected.position == 0;
-    selected_session_ = last_used_chosen_ ? default_session_ : selected.position - 1;
+    if (!listed) return;
+    // The screen's own choices arrive here too, after selected_session_ already holds them.
+    const bool by_person = listed->index != selected_session_;
+    selected_session_ = listed->index;
+    if (by_person && !typing_name() && waiting_for_person()) begin_attempt(Origin::Person, true);
 }
 
 void App::handle(const msg::UserSelected& selected) {
-    if (std::holds_alternative<phase::Starting>(state_.phase) || selected.position >= users_.size()
-        || selected.position == selected_user_)
-        return;
+    if (std::holds_alternative<phase::Starting>(state_.phase) || selected.position == selected_user_) return;
+    const auto picked = pick_account(users_.size(), other_offered_, selected.position);
+    if (std::holds_alternative<pick::Nothing>(picked)) return;
     end_attempt();
     selected_user_ = selected.position;
-    username_ = users_[selected_user_].name;
+    other_chosen_ = std::holds_alternative<pick::Typed>(picked);
+    // A name still to be typed: nothing remembered of an account shows until it has logged in.
+    username_ = other_chosen_ ? std::string() : users_[selected_user_].name;
     select_remembered_session();
-    begin_attempt(Origin::Person, false);
+    if (!other_chosen_) {
+        begin_attempt(Origin::Person, false);
+        return;
+    }
+    // The card waits for the name, as it does without an account list.
+    state_.texts.clear();
+    state_.texts_from_earlier = false;
+    effects_.focus_entry = true;
 }
 
 void App::handle(const msg::AutoStart&) {
@@ -406,12 +443,14 @@ std::size_t App::remembered_or_default_session() const {
 void App::select_remembered_session() {
     if (!remember_in_) return;
     selected_session_ = remembered_or_default_session();
+    command_chosen_ = false;
     if (widgets_.session_drop_down) widgets_.session_drop_down->set_selected(static_cast<guint>(selected_session_));
 }
 
 // Only once greetd has accepted the session, and only the account and session ids.
 void App::remember_started_session() {
-    if (!remember_in_ || selected_session_ >= sessions_.size()) return;
+    // A typed command is no session of the list, and typed text is never kept.
+    if (!remember_in_ || command_chosen_ || selected_session_ >= sessions_.size()) return;
     if (!state::remember_login(remembered_, username_, sessions_[selected_session_].id)) return;
     if (const auto error = state::save_choices(*remember_in_, remembered_)) spdlog::warn("{}", error->text);
 }
@@ -437,7 +476,7 @@ void App::end_attempt() {
     reask_timer_.disconnect();
     const bool live = attempt_of(state_.phase).has_value();
     state_.phase = phase::Idle{};
-    if (users_.empty()) username_.clear();
+    if (typing_name()) username_.clear();
     if (!live) return;
     if (!send_to_worker(greetd::request::CancelSession{})) add_text(StatusText::Tone::Error, cannot_reach_text);
 }

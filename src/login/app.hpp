@@ -6,6 +6,7 @@
 #include "discovery/users.hpp"
 #include "greetd/protocol.hpp"
 #include "login/caps_lock.hpp"
+#include "login/list_picks.hpp"
 #include "login/login_entry.hpp"
 #include "login/messages.hpp"
 #include "login/power_buttons.hpp"
@@ -19,6 +20,7 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
 #include <sigc++/connection.h>
 
 #include <chrono>
@@ -46,6 +48,8 @@ struct LoginWidgets {
     Gtk::Box* card = nullptr;
     Gtk::Box* spinner = nullptr;
     Gtk::DropDown* session_drop_down = nullptr;  // none without sessions
+    Gtk::Entry* command_entry = nullptr;         // only where a typed command is offered
+    Gtk::Revealer* command_band = nullptr;       // holds it, open while command_entry_text is chosen
     PowerWidgets power;
 };
 
@@ -75,6 +79,10 @@ struct AppSettings {
     std::size_t default_session = 0;  // for an account without a remembered session
     // The session list starts with last_used_text (typed account names with remembering).
     bool last_used_first = false;
+    // The account list ends with other_account_text, where a name that is not listed is typed.
+    bool other_account = false;
+    // The session list ends with command_entry_text, where the command that starts the session is typed.
+    bool command_entry = false;
     // Called on SessionStarted; the shipped program quits and exits with status 0.
     std::function<void()> on_session_started;
     // Called on Stop, once greetd's session has been asked to end.
@@ -130,6 +138,7 @@ private:
     void handle(const msg::PowerAnswered&);
     void handle(const msg::CapsLockChanged&);
     void handle(const msg::Edited&);
+    void handle(const msg::CommandEntered&);
     void handle(const msg::Stop&);
 
     // Effects of one update that are events rather than states.
@@ -137,11 +146,13 @@ private:
         bool shake = false;
         bool focus_entry = false;
         bool clear_entry = false;
+        bool focus_command = false;
     };
 
     bool is_current(std::optional<AttemptId> attempt) const;
     void on_prompt(AttemptId attempt, const AuthPrompt& prompt);
     void on_success(AttemptId attempt);
+    void start_session(AttemptId attempt, discovery::StartRequest start);
     void on_failure(const msg::Error& error);
     void answer(AttemptId attempt, greetd::SecretText text);
     enum class Origin { Person, Screen };
@@ -152,6 +163,8 @@ private:
     void add_text(StatusText::Tone tone, std::string text);
     void fail(std::string text, bool shake = true);
     bool waiting_for_person() const;
+    // The account's name is typed into the entry: there is no account list, or "Other…" is chosen.
+    bool typing_name() const { return users_.empty() || other_chosen_; }
     void ask_again_automatically(AttemptId attempt);
     void ask_again_at_once_next_time();
     void apply_state();
@@ -173,6 +186,10 @@ private:
     std::size_t default_session_ = 0;
     bool last_used_offered_ = false;
     bool last_used_chosen_ = false;
+    bool other_offered_ = false;
+    bool other_chosen_ = false;
+    bool command_offered_ = false;
+    bool command_chosen_ = false;
     ScreenState state_;
     AttemptLedger ledger_;
     Effects effects_;

@@ -90,6 +90,10 @@ struct CapsLockChanged {
 struct Edited {
     static constexpr std::string_view name = "Edited";
 };
+// Enter in the entry for the command that starts the session.
+struct CommandEntered {
+    static constexpr std::string_view name = "CommandEntered";
+};
 // The process was asked to stop by this signal.
 struct Stop {
     static constexpr std::string_view name = "Stop";
@@ -97,8 +101,9 @@ struct Stop {
 };
 }  // namespace msg
 
-using AppMsg = std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted,
-                            msg::SessionSelected, msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered,
-                            msg::PowerPressed, msg::PowerAnswered, msg::CapsLockChanged, msg::Edited, msg::Stop>;
+using AppMsg =
+    std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted, msg::SessionSelected,
+                 msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered, msg::PowerPressed,
+                 msg::PowerAnswered, msg::CapsLockChanged, msg::Edited, msg::CommandEntered, msg::Stop>;
 
 }  // namespace glimgate::login

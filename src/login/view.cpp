@@ -175,19 +175,38 @@ void follow_compositing(Gtk::Window& window) {
 struct SessionRow {
     Gtk::Widget* row;
     Gtk::DropDown* drop_down;  // none without sessions
+    Gtk::Entry* command = nullptr;
+    Gtk::Revealer* command_band = nullptr;
 };
 
+// The one line where the command that starts the session is typed; shown while the session list
+// has command_entry_text chosen.
+void add_command_entry(SessionRow& row, const component::Sender<AppMsg>& self) {
+    auto* command = Gtk::make_managed<Gtk::Entry>();
+    command->add_css_class("login-entry");
+    command->add_css_class("login-command");
+    // Takes the card's width rather than giving it one.
+    command->set_width_chars(1);
+    command->set_hexpand(true);
+    command->set_placeholder_text("Command");
+    set_accessible_label(*command, "Command");
+    command->signal_activate().connect([self] { self.send(msg::CommandEntered{}); });
+    row.command = command;
+    row.command_band = reveal_while(*command, false);
+}
+
 SessionRow make_session_row(const std::vector<discovery::Session>& sessions, Preselection preselection,
-                            const component::Sender<AppMsg>& self) {
+                            bool command_entry, const component::Sender<AppMsg>& self) {
     if (sessions.empty()) {
         auto* label = Gtk::make_managed<Gtk::Label>(no_session_text);
         label->add_css_class("login-session");
         return {label, nullptr};
     }
     std::vector<Glib::ustring> names;
-    names.reserve(sessions.size() + 1);
+    names.reserve(sessions.size() + 2);
     if (preselection.last_used_first) names.emplace_back(last_used_text);
     for (const auto& session : sessions) names.emplace_back(session.name);
+    if (command_entry) names.emplace_back(command_entry_text);
     auto* drop_down = make_drop_down(names, "Session");
     drop_down->set_selected(preselection.last_used_first ? 0U : static_cast<guint>(preselection.session));
     drop_down->property_selected().signal_changed().connect(
@@ -198,12 +217,14 @@ SessionRow make_session_row(const std::vector<discovery::Session>& sessions, Pre
     hide_from_screen_readers(*icon);
     row->append(*icon);
     row->append(*drop_down);
-    return {row, drop_down};
+    SessionRow made{row, drop_down};
+    if (command_entry) add_command_entry(made, self);
+    return made;
 }
 
 // None without accounts; one account's name as a label, several in a drop-down. The picture
 // beside it follows the account chosen.
-Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselection preselection,
+Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselection preselection, bool other,
                         const AccountPictures& pictures, const component::Sender<AppMsg>& self) {
     if (users.empty()) return nullptr;
     auto* user_row = make_box(Gtk::Orientation::HORIZONTAL, 10, {"login-user", "user-row"});
@@ -212,7 +233,7 @@ Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselec
     const auto account_icon = std::make_shared<AccountIcon>(*icon, pictures);
     account_icon->show(users[preselection.user < users.size() ? preselection.user : 0].name);
     user_row->append(*icon);
-    if (users.size() == 1) {
+    if (users.size() == 1 && !other) {
         auto* name = Gtk::make_managed<Gtk::Label>(users.front().display_name);
         name->add_css_class("user-name");
         // Fills the row (text at its start) so that it is cut only where the row ends.
@@ -225,14 +246,16 @@ Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselec
         return user_row;
     }
     std::vector<Glib::ustring> names;
-    names.reserve(users.size());
+    names.reserve(users.size() + 1);
     for (const auto& user : users) names.emplace_back(user.display_name);
+    if (other) names.emplace_back(other_account_text);
     auto* drop_down = make_drop_down(names, "User");
     if (preselection.user < users.size()) drop_down->set_selected(static_cast<guint>(preselection.user));
     drop_down->property_selected().signal_changed().connect(
         [self, drop_down] { self.send(msg::UserSelected{drop_down->get_selected()}); });
     drop_down->property_selected().signal_changed().connect([account_icon, drop_down, names = users] {
-        if (drop_down->get_selected() < names.size()) account_icon->show(names[drop_down->get_selected()].name);
+        const auto chosen = drop_down->get_selected();
+        account_icon->show(chosen < names.size() ? names[chosen].name : std::string());
     });
     user_row->append(*drop_down);
     return user_row;
@@ -274,8 +297,9 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     status_label->set_justify(Gtk::Justification::CENTER);
     gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
 
-    const auto [session_row, session_drop_down] = make_session_row(choices.sessions, choices.preselection, self);
-    Gtk::Box* user_row = make_user_row(choices.users, choices.preselection, choices.account_pictures, self);
+    const auto session_row = make_session_row(choices.sessions, choices.preselection, choices.command_entry, self);
+    Gtk::Box* user_row =
+        make_user_row(choices.users, choices.preselection, choices.other_account, choices.account_pictures, self);
 
     auto* spinner = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-spinner"});
     spinner->set_halign(Gtk::Align::CENTER);
@@ -295,7 +319,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     card->append(*make_caps_lock_band(*entry));
     card->append(*status_band);
     card->append(*spinner_band);
-    card->append(*session_row);
+    card->append(*session_row.row);
+    if (session_row.command_band) card->append(*session_row.command_band);
     auto power = make_power_row(choices.power_actions, self);
     if (power.row) card->append(*power.row);
 
@@ -313,7 +338,9 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         false);
     window.add_controller(keys);
 
-    return LoginWidgets{status_label, entry, card, spinner, session_drop_down, std::move(power)};
+    return LoginWidgets{
+        status_label,    entry, card, spinner, session_row.drop_down, session_row.command, session_row.command_band,
+        std::move(power)};
 }
 
 }  // namespace glimgate::login

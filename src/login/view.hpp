@@ -33,7 +33,9 @@ struct CardChoices {
     const std::vector<config::PowerAction>& power_actions;
     Preselection preselection;
     AccountPictures account_pictures;
-    std::string greeting;  // "" shows none
+    std::string greeting;        // "" shows none
+    bool other_account = false;  // the account list ends with other_account_text
+    bool command_entry = false;  // the session list ends with command_entry_text
 };
 
 // Builds the card, and Escape on `window`; returns the widgets the model changes.

@@ -135,7 +135,8 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     const login::LoginWidgets widgets =
         login::build_login_view(window, self,
                                 {inputs.sessions, inputs.users, config.power.actions, preselection,
-                                 inputs.account_pictures, login::greeting_text(config.greeting, login::this_system())});
+                                 inputs.account_pictures, login::greeting_text(config.greeting, login::this_system()),
+                                 config.user.other, config.sessions.command_entry});
     auto clock = std::make_shared<ClockDisplay>(config.clock);
     Gtk::Widget* centred =
         build_window_content(window, {"Login screen", config.background, inputs.wallpaper, clock.get(), widgets.card});
@@ -166,6 +167,8 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     settings.selected_session = preselection.session;
     settings.default_session = default_session;
     settings.last_used_first = preselection.last_used_first;
+    settings.other_account = config.user.other;
+    settings.command_entry = config.sessions.command_entry;
     if (config.caps_lock.warning) {
         settings.caps_lock_watch = std::make_unique<login::CapsLockWatch>(
             window.get_display(), [self](bool on) { self.send(login::msg::CapsLockChanged{on}); });

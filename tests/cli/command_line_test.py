@@ -204,6 +204,18 @@ class Check(unittest.TestCase):
         result = self.check(path)
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_typed_choices_are_mentioned_only_when_offered(self):
+        good = GOOD.format(root=self.root)
+        offered = good.replace("[font]", "command_entry = true\n[font]").replace("prompt = true",
+                                                                                  'name = "root"\nother = true')
+        for text, shown in [(good, False), (offered, True)]:
+            with self.subTest(offered=shown):
+                result = self.check(self.write("choices.toml", text))
+                self.assertEqual(result.returncode, 0, result.stdout)
+                for expected in ['the session list ends with "Command\u2026"', "(sessions.command_entry)",
+                                 'the account list ends with "Other\u2026"', "(user.other)"]:
+                    self.assertEqual(expected in result.stdout, shown, result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

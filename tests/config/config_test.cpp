@@ -41,6 +41,8 @@ TEST(Config, DefaultsAreExact) {
     EXPECT_EQ(c.sessions.x11_starter, (std::vector<std::string>{"startx", "/usr/bin/env"}));
     EXPECT_EQ(c.user.name, "");
     EXPECT_FALSE(c.user.prompt);
+    EXPECT_FALSE(c.user.other);
+    EXPECT_FALSE(c.sessions.command_entry);
     EXPECT_EQ(c.monitors.card_output, "");
     EXPECT_FALSE(c.monitors.cover_others);
     EXPECT_FALSE(c.monitors.clock_on_others);
@@ -71,6 +73,18 @@ TEST(Config, AcceptedDocumentsMapKeyByKey) {
              EXPECT_TRUE(c.sessions.wayland_dirs.empty());
              EXPECT_EQ(c.sessions.xsessions_dirs, std::vector<std::string>{"/usr/share/xsessions"});
              EXPECT_EQ(c.sessions.default_id, "");
+         }},
+        {"[user]\nother = true\n",
+         [](const Config& c) {
+             EXPECT_TRUE(c.user.other);
+             EXPECT_FALSE(c.user.prompt);
+             EXPECT_FALSE(c.sessions.command_entry);
+         }},
+        {"[sessions]\ncommand_entry = true\n",
+         [](const Config& c) {
+             EXPECT_TRUE(c.sessions.command_entry);
+             EXPECT_EQ(c.sessions.default_id, "orv");
+             EXPECT_FALSE(c.user.other);
          }},
         {"[font]\nfamily = \"\"\nsize = 3\n", [](const Config& c) { EXPECT_EQ(c.font.family, ""); }},
         {"[user]\nname = \"  \"\nprompt = true\n",
@@ -108,6 +122,8 @@ TEST(Config, WrongTypesAndModeWordsRejectTheWholeDocument) {
         {"[sessions]\nwayland_dirs = \"/x\"\n", "sessions.wayland_dirs"},
         {"[sessions]\nxsessions_dirs = [\"/x\", 3]\n", "sessions.xsessions_dirs"},
         {"[user]\nprompt = 1\n", "user.prompt"},
+        {"[user]\nother = \"yes\"\n", "user.other"},
+        {"[sessions]\ncommand_entry = 1\n", "sessions.command_entry"},
         {"font = \"x\"\n", "font"},
         {"[background]\nmode = \"Image\"\n", "`Image`"},
         {"[background]\nmode = \"blur\"\n", "`color` or `image`"},

@@ -64,3 +64,22 @@ TEST(SplitExec, FieldCodesAreDroppedAndDoublePercentReduced) {
         {"app %e %G", {"app", "%e", "%G"}},
     });
 }
+
+TEST(SplitWords, SayWhetherTheTextEndedInsideQuotes) {
+    using glimgate::discovery::split_words;
+    const struct {
+        const char* text;
+        Args words;
+        bool open;
+    } cases[] = {
+        {"sway --debug", {"sway", "--debug"}, false}, {"env 'A B' \"C\"", {"env", "A B", "C"}, false},
+        {"'open quote", {"open quote"}, true},        {"a \"open dq", {"a", "open dq"}, true},
+        {"a \"esc \\\"", {"a", "esc \""}, true},      {"a \\'", {"a", "'"}, false},
+        {"%U 100%%", {"%U", "100%%"}, false},  // field codes are left to split_exec
+    };
+    for (const auto& c : cases) {
+        const auto split = split_words(c.text);
+        EXPECT_EQ(split.words, c.words) << c.text;
+        EXPECT_EQ(split.quote_left_open, c.open) << c.text;
+    }
+}

@@ -1,5 +1,6 @@
 // The card's optional parts driven by messages: power buttons with their press-twice step, the
-// Caps Lock warning of the entry, the greeting, and the remembered account and session.
+// Caps Lock warning of the entry, the greeting, the typed account name and session command at the
+// ends of the lists, and the remembered account and session.
 
 #include "login_screen_fixture.hpp"
 #include "state/choices_file.hpp"
@@ -211,6 +212,182 @@ TEST_F(Card, AGreetingShowsAtTheTopOnlyWhenConfigured) {
 
 namespace {
 
+// The card's lists as the person picks in them: the pick reaches the screen as the drop-down's own
+// message does.
+class Picking : public LoginScreen {
+protected:
+    void start_offering(bool other, bool command, std::vector<discovery::UserEntry> users = alice_and_bob) {
+        start_with(std::move(users), two_sessions, [&](LoginInputs& inputs, LoginServices&) {
+            inputs.config.user.other = other;
+            inputs.config.sessions.command_entry = command;
+            inputs.config.sessions.environment = {"LANG=C.UTF-8"};
+        });
+        to_self.clear();
+        send(msg::AutoStart{});
+    }
+
+    // Hands the screen what its widgets sent, once they have sent something.
+    void deliver() {
+        ASSERT_TRUE(run_until([&] { return !to_self.empty(); }));
+        // The mailbox hands over one message a turn.
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        for (auto& message : std::exchange(to_self, {})) send(std::move(message));
+    }
+    void pick(Gtk::DropDown& list, guint position) {
+        list.set_selected(position);
+        deliver();
+    }
+    void type_and_enter(Gtk::Entry& line, const char* text) {
+        line.set_text(text);
+        g_signal_emit_by_name(line.gobj(), "activate");  // as Enter does
+        deliver();
+    }
+    // greetd asks for the password of the attempt under way and accepts it.
+    void answer_password() {
+        prompt(AuthPrompt::Kind::Secret, "Password:");
+        type_and_enter(entry(), "hunter2");
+        EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{greetd::SecretText("hunter2")}}));
+        send(msg::Outcome{AuthSuccess{}});
+    }
+
+    Gtk::DropDown* drop_down(const char* tooltip) {
+        std::vector<Gtk::Widget*> pending{&window};
+        while (!pending.empty()) {
+            auto* widget = pending.back();
+            pending.pop_back();
+            if (auto* list = dynamic_cast<Gtk::DropDown*>(widget); list && list->get_tooltip_text() == tooltip)
+                return list;
+            for (auto* child = widget->get_first_child(); child != nullptr; child = child->get_next_sibling())
+                pending.push_back(child);
+        }
+        return nullptr;
+    }
+    static std::vector<std::string> names(Gtk::DropDown& list) {
+        const auto model = std::dynamic_pointer_cast<Gtk::StringList>(list.get_model());
+        std::vector<std::string> out;
+        for (guint i = 0; model && i < model->get_n_items(); ++i) out.emplace_back(model->get_string(i));
+        return out;
+    }
+    int card_width() {
+        int minimum = 0, natural = 0, ignored = 0;
+        app->widgets().card->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return natural;
+    }
+};
+
+}  // namespace
+
+TEST_F(Picking, TheListsEndWithATypedChoiceOnlyWhenAsked) {
+    start_offering(false, false);
+    EXPECT_EQ(names(*drop_down("User")), (std::vector<std::string>{"Alice A", "Bob"}));
+    EXPECT_EQ(names(*drop_down("Session")), (std::vector<std::string>{"Sway", "Weston"}));
+    EXPECT_EQ(app->widgets().command_entry, nullptr);
+
+    start_offering(true, true);
+    EXPECT_EQ(names(*drop_down("User")), (std::vector<std::string>{"Alice A", "Bob", "Other\u2026"}));
+    EXPECT_EQ(names(*drop_down("Session")), (std::vector<std::string>{"Sway", "Weston", "Command\u2026"}));
+    ASSERT_NE(app->widgets().command_entry, nullptr);
+    EXPECT_FALSE(app->widgets().command_band->get_reveal_child());
+
+    // One account is a plain name, unless another may be typed.
+    start_offering(true, false, {user("alice", "Alice A", 1000)});
+    EXPECT_EQ(names(*drop_down("User")), (std::vector<std::string>{"Alice A", "Other\u2026"}));
+}
+
+TEST_F(Picking, OtherAsksForTheNameAndAListedAccountTakesOverAgain) {
+    start_offering(true, false);
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"alice"}}));
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    auto& accounts = *drop_down("User");
+
+    pick(accounts, 2);
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username");
+    EXPECT_TRUE(entry().get_visibility());
+    EXPECT_TRUE(entry().get_sensitive());
+    type_and_enter(entry(), "mallory");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"mallory"}}));
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    type_and_enter(entry(), "guess");
+    (void)requests();
+    send(msg::Error{"Login incorrect"});
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    EXPECT_EQ(status_text(), "Login incorrect");
+    EXPECT_EQ(app->phase(), Phase::Idle);
+    EXPECT_EQ(placeholder(), "Username") << "the refused name was kept as the account";
+    EXPECT_EQ(app->username(), "");
+
+    pick(accounts, 1);
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{"bob"}}));
+    EXPECT_EQ(placeholder(), "Password");
+    EXPECT_FALSE(entry().get_visibility());
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+
+    pick(accounts, 2);
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+    type_and_enter(entry(), " carol ");
+    EXPECT_EQ(requests(), (std::vector<Request>{req::CreateSession{" carol "}})) << "not sent as typed";
+    answer_password();
+    const auto start = start_request();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->cmd, std::vector<std::string>{"sway"});
+}
+
+TEST_F(Picking, ATypedCommandStartsAfterLoginOrIsRefusedWithATextInstead) {
+    const struct {
+        const char* typed;
+        std::vector<std::string> started;  // none: refused
+        const char* refusal;
+    } cases[] = {
+        {"sway --debug 'my config' \\%U", {"sway", "--debug", "my config", "%U"}, ""},
+        {"  ", {}, empty_command_text},
+        {"sway -c 'my config", {}, open_quote_command_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        start_offering(false, true);
+        (void)requests();
+        const int width = card_width();
+        auto& sessions = *drop_down("Session");
+        auto& command = *app->widgets().command_entry;
+        pick(sessions, 2);
+        EXPECT_TRUE(app->widgets().command_band->get_reveal_child());
+        EXPECT_TRUE(requests().empty());
+        type_and_enter(command, c.typed);
+        command.set_text(std::string(c.typed) + std::string(300, ' '));  // the card keeps its width
+        EXPECT_EQ(card_width(), width);
+        command.set_text(c.typed);
+        answer_password();
+        if (c.started.empty()) {
+            EXPECT_EQ(requests(), (std::vector<Request>{req::CancelSession{}}));
+            EXPECT_EQ(status_text(), c.refusal);
+            EXPECT_TRUE(status_is_error());
+            EXPECT_EQ(app->phase(), Phase::Idle);
+            continue;
+        }
+        const auto start = start_request();
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->cmd, c.started);
+        EXPECT_EQ(start->env, std::vector<std::string>{"LANG=C.UTF-8"});
+    }
+
+    // A listed session chosen again hides the line and is the one started.
+    start_offering(false, true);
+    (void)requests();
+    auto& sessions = *drop_down("Session");
+    pick(sessions, 2);
+    app->widgets().command_entry->set_text("sway");
+    pick(sessions, 1);
+    EXPECT_FALSE(app->widgets().command_band->get_reveal_child());
+    answer_password();
+    const auto start = start_request();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->cmd, (std::vector<std::string>{"weston", "--shell=kiosk"}));
+}
+
+namespace {
+
 class Remembering : public LoginScreen {
 protected:
     void SetUp() override {
@@ -342,6 +519,29 @@ TEST_F(Remembering, ATypedNameRevealsNothingAndResolvesOnlyWhenTheSessionStarts)
         ASSERT_TRUE(start);
         EXPECT_EQ(start->cmd, c.started);
     }
+}
+
+TEST_F(Remembering, AnUnlistedNameIsRememberedOnlyOnceItsSessionStarted) {
+    start_with(alice_and_bob, two_sessions, [&](LoginInputs& inputs, LoginServices&) {
+        inputs.config.remember.enabled = true;
+        inputs.config.remember.directory = dir.string();
+        inputs.config.user.other = true;
+    });
+    send(msg::AutoStart{});
+    prompt(AuthPrompt::Kind::Secret, "Password:");
+    send(msg::UserSelected{2});
+    for (const char* name : {"mallory", "carol"}) {
+        entry().set_text(name);
+        send(msg::Submit{});
+        prompt(AuthPrompt::Kind::Secret, "Password:");
+        entry().set_text("hunter2");
+        send(msg::Submit{});
+        if (std::string(name) == "mallory") send(msg::Error{"Login incorrect"});
+    }
+    send(msg::Outcome{AuthSuccess{}});
+    EXPECT_EQ(file_text(), "");
+    send(msg::SessionStarted{});
+    EXPECT_EQ(file_text(), "glimgate remembered choices 1\nuser\tcarol\nsession\tcarol\tsway\n");
 }
 
 TEST_F(Remembering, WithoutRememberingATypedNameGetsThePlainSessionList) {

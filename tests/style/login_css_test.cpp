@@ -59,6 +59,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
           ".login-entry.caps-lock-on image.right",
           ".caps-lock-note {",
           ".login-user dropdown > button {",
+          ".login-command {",
           "@keyframes gg-rise",
           "@keyframes gg-pop",
           "@keyframes gg-draw",
