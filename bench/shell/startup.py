@@ -16,9 +16,10 @@ For the colour configuration also, in % of one core over 20 s from 12 s after th
   spinner        while a request waits on a greetd that accepts and never answers
 Prints each figure's ratio against the peer and the goal; nothing here passes or fails.
 
-Usage: bench/shell/startup.py [build-dir] [--peer=GTKGREET] [--baseline=GREETER]
-  --peer      the peer greeter, started as greetd would start it: GTKGREET -c /bin/sh
-  --baseline  adds the glimgate rows again for another build, say an older commit's
+Usage: bench/shell/startup.py [build-dir] [--peer=GTKGREET] [--baseline=GREETER] [--waiting-only]
+  --peer          the peer greeter, started as greetd would start it: GTKGREET -c /bin/sh
+  --baseline      adds the glimgate rows again for another build, say an older commit's
+  --waiting-only  only the unreachable and spinner figures, a minute instead of several
 Build with --buildtype=release for figures worth comparing."""
 
 import os
@@ -42,6 +43,7 @@ def option(name):
 
 
 BASELINE = option("baseline")
+WAITING_ONLY = "--waiting-only" in sys.argv[1:]
 PEER = option("peer")
 BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
 GREETER = os.path.join(BUILD, "src", "glimgate")
@@ -226,7 +228,7 @@ def print_table(rows, peer):
 
 
 def measure(rows):
-    for round_index in range(RUNS + 1):
+    for round_index in range(0 if WAITING_ONLY else RUNS + 1):
         for row in rows:
             row.run_once(record=round_index > 0, idle=round_index == 1)
     for row in rows:
@@ -347,7 +349,7 @@ def main():
                                                                      else [])
         print(f"renderer cairo, Xvfb 1920x1080, {RUNS} interleaved rounds after a warm-up, medians:")
         measure(rows)
-        print_table(rows, peer)
+        print_table([row for row in rows if not WAITING_ONLY or row.waiting_envs], peer)
         gtk_after = other_gtk_programs(own | set(tree(os.getpid())))
         others = sorted(set(gtk_before) | set(gtk_after))
         print("other GTK programs running: " + (", ".join(others) if others else "none"))

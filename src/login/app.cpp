@@ -1,6 +1,7 @@
 #include "login/app.hpp"
 
 #include "component/widget_ref.hpp"
+#include "login/spinner.hpp"
 #include "login/verdict.hpp"
 #include "state/choices_file.hpp"
 #include <textutil/display.hpp>
@@ -117,9 +118,9 @@ void App::apply_state() {
 
     const auto* busy = std::get_if<phase::Busy>(&state_.phase);
     const bool working = (busy && !busy->held_back) || std::holds_alternative<phase::Starting>(state_.phase);
-    if (working != widgets_.spinner->has_css_class("spinning")) {
-        if (working) widgets_.spinner->add_css_class("spinning");
-        else widgets_.spinner->remove_css_class("spinning");
+    if (working != widgets_.spinner->has_css_class(spinning_css_class)) {
+        if (working) widgets_.spinner->add_css_class(spinning_css_class);
+        else widgets_.spinner->remove_css_class(spinning_css_class);
         gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.spinner->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, !working,
                                     -1);
         gtk_accessible_update_state(GTK_ACCESSIBLE(widgets_.card->gobj()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);

@@ -3,6 +3,7 @@
 #include "login/account_icon.hpp"
 #include "login/caps_lock.hpp"
 #include "login/name_factories.hpp"
+#include "login/spinner.hpp"
 #include "power/outcome.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -301,17 +302,16 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     Gtk::Box* user_row =
         make_user_row(choices.users, choices.preselection, choices.other_account, choices.account_pictures, self);
 
-    auto* spinner = make_box(Gtk::Orientation::HORIZONTAL, 0, {"login-spinner"});
-    spinner->set_halign(Gtk::Align::CENTER);
     // Named for while it turns; until then nothing happens that a screen reader could tell.
-    set_accessible_label(*spinner, checking_text);
+    auto* spinner = make_spinner(checking_text);
+    spinner->set_halign(Gtk::Align::CENTER);
     hide_from_screen_readers(*spinner);
     auto* status_band = reveal_while(*status_label, !status_label->get_text().empty());
     status_label->property_label().signal_changed().connect(
         [status_band, status_label] { status_band->set_reveal_child(!status_label->get_text().empty()); });
     auto* spinner_band = reveal_while(*spinner, false);
     spinner->property_css_classes().signal_changed().connect(
-        [spinner_band, spinner] { spinner_band->set_reveal_child(spinner->has_css_class("spinning")); });
+        [spinner_band, spinner] { spinner_band->set_reveal_child(spinner->has_css_class(spinning_css_class)); });
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
     if (!choices.greeting.empty()) card->append(make_greeting(choices.greeting));
     if (user_row) card->append(*user_row);

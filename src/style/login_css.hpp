@@ -1,6 +1,6 @@
 #pragma once
 // The login screen's own stylesheet (login.css, compiled in as a resource): card, entry, clock,
-// rule, rows, and the entrance, breathing, shake and spinner animations. Colours are palette
+// rule, rows, and the entrance, breathing and shake animations. Colours are palette
 // references ("@accent"), so one text works with any palette.
 
 #include <string>

@@ -47,7 +47,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
           ".login-entry > text",
           ".login-entry:focus-within image",
           ".login-status.error { color: #ff6b6b;",
-          ".login-spinner.spinning { opacity: 1; animation: gg-spin 720ms linear infinite;",
+          ".login-spinner.turn-7 { transform: rotate(315deg); }",
           ".session-row:focus-within",
           ".session-icon {",
           ".login-session popover row:selected",
@@ -63,7 +63,6 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
           "@keyframes gg-rise",
           "@keyframes gg-pop",
           "@keyframes gg-draw",
-          "@keyframes gg-spin",
           "@keyframes gg-breathe",
           "@keyframes gg-shake",
           "gg-pop 480ms cubic-bezier(0.34, 1.56, 0.64, 1) 170ms both, gg-breathe 5s ease-in-out 1400ms infinite"})
