@@ -34,6 +34,8 @@ struct CardChoices {
     Preselection preselection;
     AccountPictures account_pictures;
     std::string greeting;  // "" shows none
+    bool accessibility_menu = true;
+    bool screen_reader_installed = false;  // offers the screen reader in the menu and its shortcut
 };
 
 // Builds the card, and Escape on `window`; returns the widgets the model changes.
