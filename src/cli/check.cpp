@@ -2,6 +2,7 @@
 
 #include "cli/colour_names.hpp"
 #include "config/inspect.hpp"
+#include "discovery/screen_reader.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "monitors/display_monitors.hpp"
@@ -303,6 +304,24 @@ void check_remembered_choices(Report& report, const config::Remember& remember) 
     if ((info.st_mode & 077) != 0) report.note("other accounts can look into it: mode 0700 keeps it private");
 }
 
+void check_accessibility(Report& report, const config::Accessibility& accessibility) {
+    std::vector<std::string> preset;
+    if (accessibility.high_contrast) preset.emplace_back("high contrast");
+    if (accessibility.large_text) preset.emplace_back("large text");
+    if (accessibility.screen_reader) preset.emplace_back("screen reader");
+    report.section(fmt::format("accessibility: menu {}; on from the start: {}", accessibility.menu ? "shown" : "hidden",
+                               preset.empty() ? std::string("nothing") : fmt::format("{}", fmt::join(preset, ", "))));
+    const auto screen_reader = discovery::find_screen_reader();
+    if (screen_reader) {
+        report.info(fmt::format("screen reader: {} (Super+Alt+S turns it on and off)", *screen_reader));
+        return;
+    }
+    const std::string missing =
+        fmt::format("screen reader: {} is not installed; none is offered", discovery::screen_reader_program);
+    if (accessibility.screen_reader) report.problem(missing + " (accessibility.screen_reader = true)");
+    else report.info(missing);
+}
+
 // The monitors the greeter would see, when a display can be opened from here.
 std::optional<std::vector<std::string>> connected_outputs() {
     if (!gtk_init_check()) return std::nullopt;
@@ -368,6 +387,7 @@ CheckReport check_installation() {
     check_power(report, config.power);
     check_remembered_choices(report, config.remember);
     check_monitors(report, config.monitors);
+    check_accessibility(report, config.accessibility);
     check_keyboard_layout(report);
     return std::move(report).finish();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The greeter's settings, with their defaults. Built once at start-up and never changed.
 
+#include "config/accessibility.hpp"
 #include "config/caps_lock.hpp"
 #include "config/monitors.hpp"
 #include "config/power.hpp"
@@ -65,6 +66,7 @@ struct Config {
     CapsLock caps_lock;
     Monitors monitors;
     Greeting greeting;
+    Accessibility accessibility;
 };
 
 }  // namespace glimgate::config

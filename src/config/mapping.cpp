@@ -163,6 +163,12 @@ void for_each_section(Config& config, Visit visit) {
         r.boolean("cover_others", s.cover_others);
         r.boolean("clock_on_others", s.clock_on_others);
     });
+    visit("accessibility", config.accessibility, [](SectionReader& r, Accessibility& s) {
+        r.boolean("menu", s.menu);
+        r.boolean("high_contrast", s.high_contrast);
+        r.boolean("large_text", s.large_text);
+        r.boolean("screen_reader", s.screen_reader);
+    });
 }
 
 template <class Section, class ReadKeys>

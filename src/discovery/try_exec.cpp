@@ -18,11 +18,14 @@ bool is_executable_file(const std::string& path) {
 
 }  // namespace
 
-bool try_exec_found(std::string_view program, std::optional<std::string_view> search_path) {
+std::optional<std::string> find_executable(std::string_view program, std::optional<std::string_view> search_path) {
     // A NUL would silently cut the name short in the system call.
-    if (program.find('\0') != std::string_view::npos) return false;
-    if (program.find('/') != std::string_view::npos) return is_executable_file(std::string(program));
-    if (!search_path) return false;
+    if (program.find('\0') != std::string_view::npos) return std::nullopt;
+    if (program.find('/') != std::string_view::npos) {
+        if (is_executable_file(std::string(program))) return std::string(program);
+        return std::nullopt;
+    }
+    if (!search_path) return std::nullopt;
 
     std::string_view rest = *search_path;
     for (;;) {
@@ -30,10 +33,14 @@ bool try_exec_found(std::string_view program, std::optional<std::string_view> se
         const std::string_view dir = rest.substr(0, colon);
         const std::string candidate =
             dir.empty() ? std::string(program) : std::string(dir) + "/" + std::string(program);
-        if (is_executable_file(candidate)) return true;
-        if (colon == std::string_view::npos) return false;
+        if (is_executable_file(candidate)) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
         rest.remove_prefix(colon + 1);
     }
+}
+
+bool try_exec_found(std::string_view program, std::optional<std::string_view> search_path) {
+    return find_executable(program, search_path).has_value();
 }
 
 bool try_exec_found(std::string_view program) {

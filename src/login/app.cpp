@@ -80,6 +80,8 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       reask_delay_(settings.reask_delays.first, settings.reask_delays.longest),
       caps_lock_watch_(std::move(settings.caps_lock_watch)),
       power_(widgets_.power, settings.power_confirmation, std::move(settings.request_power)),
+      accessibility_(widgets_.accessibility, std::move(settings.accessibility_effects), settings.accessibility_preset,
+                     settings.screen_reader_installed),
       remember_in_(std::move(settings.remember_in)),
       remembered_(std::move(settings.remembered)) {
     // With an account list greetd is asked at once (AutoStart); until then the entry stays shut.
@@ -432,6 +434,10 @@ void App::handle(const msg::PowerPressed& pressed) { power_.press(pressed.action
 void App::handle(const msg::PowerAnswered& answer) { power_.answered(answer.action, answer.failure); }
 
 void App::handle(const msg::CapsLockChanged& changed) { entry_.caps_lock_changed(changed.on); }
+
+void App::handle(const msg::AccessibilityChosen& chosen) { accessibility_.choose(chosen.option, chosen.on); }
+
+void App::handle(const msg::ScreenReaderShortcut&) { accessibility_.flip_screen_reader(); }
 
 // The session this account started last, when it is still installed; else the configured default,
 // never the one of the account before.

@@ -5,6 +5,7 @@
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "greetd/protocol.hpp"
+#include "login/accessibility_menu.hpp"
 #include "login/caps_lock.hpp"
 #include "login/list_picks.hpp"
 #include "login/login_entry.hpp"
@@ -51,6 +52,7 @@ struct LoginWidgets {
     Gtk::Entry* command_entry = nullptr;         // only where a typed command is offered
     Gtk::Revealer* command_band = nullptr;       // holds it, open while command_entry_text is chosen
     PowerWidgets power;
+    AccessibilityWidgets accessibility;
 };
 
 // What the entry is set up for. Set up anew only when this changes, since that also empties it.
@@ -98,6 +100,10 @@ struct AppSettings {
     // Asks logind for a confirmed action; the answer arrives as PowerAnswered.
     std::function<void(config::PowerAction)> request_power;
 
+    AccessibilityEffects accessibility_effects;
+    AccessibilityChoices accessibility_preset;
+    bool screen_reader_installed = false;
+
     // Set when choices are remembered: where, and what was remembered so far.
     std::optional<std::filesystem::path> remember_in;
     state::RememberedChoices remembered;
@@ -122,6 +128,7 @@ public:
     bool waiting_to_ask_again() const { return reask_timer_.connected(); }
     std::size_t selected_session() const { return selected_session_; }
     bool caps_lock_warning_shown() const { return entry_.caps_lock_warning_shown(); }
+    const AccessibilityChoices& accessibility() const { return accessibility_.choices(); }
 
 private:
     void handle(const msg::ClockTick&);
@@ -140,6 +147,8 @@ private:
     void handle(const msg::Edited&);
     void handle(const msg::CommandEntered&);
     void handle(const msg::Stop&);
+    void handle(const msg::AccessibilityChosen&);
+    void handle(const msg::ScreenReaderShortcut&);
 
     // Effects of one update that are events rather than states.
     struct Effects {
@@ -203,6 +212,7 @@ private:
     sigc::connection reask_timer_;
     std::unique_ptr<CapsLockWatch> caps_lock_watch_;
     PowerButtons power_;
+    AccessibilityMenu accessibility_;
     std::optional<std::filesystem::path> remember_in_;
     state::RememberedChoices remembered_;
 };

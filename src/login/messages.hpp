@@ -3,6 +3,7 @@
 // the runtime thread; the view's signal handlers from the GTK main thread.
 
 #include "config/power.hpp"
+#include "login/accessibility.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -99,11 +100,21 @@ struct Stop {
     static constexpr std::string_view name = "Stop";
     int signal;
 };
+// A toggle of the accessibility menu was turned on or off.
+struct AccessibilityChosen {
+    static constexpr std::string_view name = "AccessibilityChosen";
+    AccessibilityOption option;
+    bool on;
+};
+// Super+Alt+S: the screen reader on if it was off, off if it was on.
+struct ScreenReaderShortcut {
+    static constexpr std::string_view name = "ScreenReaderShortcut";
+};
 }  // namespace msg
 
-using AppMsg =
-    std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted, msg::SessionSelected,
-                 msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered, msg::PowerPressed,
-                 msg::PowerAnswered, msg::CapsLockChanged, msg::Edited, msg::CommandEntered, msg::Stop>;
+using AppMsg = std::variant<msg::ClockTick, msg::Submit, msg::Outcome, msg::Error, msg::SessionStarted,
+                            msg::SessionSelected, msg::UserSelected, msg::AutoStart, msg::Cancel, msg::PowerOffered,
+                            msg::PowerPressed, msg::PowerAnswered, msg::CapsLockChanged, msg::Edited,
+                            msg::CommandEntered, msg::Stop, msg::AccessibilityChosen, msg::ScreenReaderShortcut>;
 
 }  // namespace glimgate::login

@@ -22,7 +22,7 @@ void PowerButtons::offer(const std::vector<config::PowerAction>& actions) {
         widget->set_visible(offered);
         any = any || offered;
     }
-    if (widgets_.row) widgets_.row->set_visible(any);
+    if (widgets_.row) widgets_.row->set_visible(any || widgets_.beside != nullptr);
 }
 
 void PowerButtons::press(config::PowerAction action) {

@@ -24,6 +24,8 @@ struct PowerWidgets {
     Gtk::Box* row = nullptr;
     Gtk::Label* status = nullptr;
     std::vector<std::pair<config::PowerAction, Gtk::Button*>> buttons;
+    // Shown in the row whatever logind offers, so the row stays with it.
+    Gtk::Widget* beside = nullptr;
 };
 
 class PowerButtons {

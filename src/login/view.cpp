@@ -12,6 +12,7 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/stringlist.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -96,12 +97,44 @@ Gtk::DropDown* make_drop_down(const std::vector<Glib::ustring>& strings, const c
     return drop_down;
 }
 
-// One small button per configured action, hidden with their row until logind says which it offers.
-PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, const component::Sender<AppMsg>& self) {
+// A small button opening the menu's toggles, each sending the choice made with it.
+AccessibilityWidgets make_accessibility_menu(bool screen_reader_installed, const component::Sender<AppMsg>& self) {
+    AccessibilityWidgets menu;
+    menu.button = Gtk::make_managed<Gtk::MenuButton>();
+    menu.button->set_icon_name("preferences-desktop-accessibility-symbolic");
+    menu.button->add_css_class("accessibility-button");
+    menu.button->set_tooltip_text(accessibility_menu_label);
+    menu.button->set_valign(Gtk::Align::CENTER);
+    set_accessible_label(*menu.button, accessibility_menu_label);
+    // The part that takes focus is GTK's own button inside; its icon is decoration.
+    for_each_descendant(*menu.button, [](Gtk::Widget& part) {
+        if (GTK_IS_TOGGLE_BUTTON(part.gobj())) set_accessible_label(part, accessibility_menu_label);
+        else if (GTK_IS_IMAGE(part.gobj())) hide_from_screen_readers(part);
+    });
+    auto* toggles = make_box(Gtk::Orientation::VERTICAL, 2, {"accessibility-menu"});
+    for (const auto option : offered_options(screen_reader_installed)) {
+        auto* toggle = Gtk::make_managed<Gtk::CheckButton>(std::string(option_label(option)));
+        toggle->signal_toggled().connect([self, option, toggle] {
+            self.send(msg::AccessibilityChosen{option, toggle->get_active()});
+        });
+        toggles->append(*toggle);
+        menu.toggles.emplace_back(option, toggle);
+    }
+    auto* popover = Gtk::make_managed<Gtk::Popover>();
+    popover->set_child(*toggles);
+    menu.button->set_popover(*popover);
+    return menu;
+}
+
+// One small button per configured action, hidden until logind says which it offers; the row is
+// shown with them, or at once with the accessibility button beside them.
+PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, Gtk::Widget* beside,
+                            const component::Sender<AppMsg>& self) {
     PowerWidgets power;
-    if (actions.empty()) return power;
+    if (actions.empty() && !beside) return power;
+    power.beside = beside;
     power.row = make_box(Gtk::Orientation::VERTICAL, 0, {"login-power"});
-    power.row->set_visible(false);
+    power.row->set_visible(beside != nullptr);
     auto* buttons = make_box(Gtk::Orientation::HORIZONTAL, 8, {"power-buttons"});
     buttons->set_halign(Gtk::Align::CENTER);
     for (const auto action : actions) {
@@ -115,6 +148,7 @@ PowerWidgets make_power_row(const std::vector<config::PowerAction>& actions, con
         buttons->append(*button);
         power.buttons.emplace_back(action, button);
     }
+    if (beside) buttons->append(*beside);
     power.status = Gtk::make_managed<Gtk::Label>();
     power.status->add_css_class("power-status");
     power.status->set_wrap(true);
@@ -321,7 +355,9 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     card->append(*spinner_band);
     card->append(*session_row.row);
     if (session_row.command_band) card->append(*session_row.command_band);
-    auto power = make_power_row(choices.power_actions, self);
+    AccessibilityWidgets accessibility;
+    if (choices.accessibility_menu) accessibility = make_accessibility_menu(choices.screen_reader_installed, self);
+    auto power = make_power_row(choices.power_actions, accessibility.button, self);
     if (power.row) card->append(*power.row);
 
     window.set_title("glimgate");
@@ -330,17 +366,33 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keys->signal_key_pressed().connect(
-        [self](guint keyval, guint, Gdk::ModifierType) {
-            if (keyval != GDK_KEY_Escape) return false;
-            self.send(msg::Cancel{});
+        [self, screen_reader = choices.screen_reader_installed](guint keyval, guint, Gdk::ModifierType state) {
+            if (keyval == GDK_KEY_Escape) {
+                self.send(msg::Cancel{});
+                return true;
+            }
+            // GNOME's shortcut for the screen reader.
+            const auto held = state
+                              & (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::ALT_MASK
+                                 | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK);
+            if (!screen_reader || (keyval != GDK_KEY_s && keyval != GDK_KEY_S)
+                || held != (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::ALT_MASK))
+                return false;
+            self.send(msg::ScreenReaderShortcut{});
             return true;
         },
         false);
     window.add_controller(keys);
 
-    return LoginWidgets{
-        status_label,    entry, card, spinner, session_row.drop_down, session_row.command, session_row.command_band,
-        std::move(power)};
+    return LoginWidgets{status_label,
+                        entry,
+                        card,
+                        spinner,
+                        session_row.drop_down,
+                        session_row.command,
+                        session_row.command_band,
+                        std::move(power),
+                        std::move(accessibility)};
 }
 
 }  // namespace glimgate::login

@@ -36,6 +36,8 @@ struct CardChoices {
     std::string greeting;        // "" shows none
     bool other_account = false;  // the account list ends with other_account_text
     bool command_entry = false;  // the session list ends with command_entry_text
+    bool accessibility_menu = true;
+    bool screen_reader_installed = false;  // offers the screen reader in the menu and its shortcut
 };
 
 // Builds the card, and Escape on `window`; returns the widgets the model changes.

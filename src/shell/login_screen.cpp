@@ -1,6 +1,7 @@
 #include "shell/login_screen.hpp"
 
 #include "config/load.hpp"
+#include "discovery/screen_reader.hpp"
 #include "discovery/sessions.hpp"
 #include "discovery/users.hpp"
 #include "greetd/worker.hpp"
@@ -13,8 +14,10 @@
 #include "runtime/runtime.hpp"
 #include "scenery/clock.hpp"
 #include "scenery/clock_display.hpp"
+#include "scenery/scaled_bin.hpp"
 #include "scenery/screen_layers.hpp"
 #include "shell/renderer.hpp"
+#include "shell/screen_reader_process.hpp"
 #include "shell/shell.hpp"
 #include "state/choices_file.hpp"
 #include "style/theming.hpp"
@@ -61,6 +64,42 @@ login::Preselection preselect(const LoginInputs& inputs, const std::optional<sta
     if (!id) return chosen;
     chosen.session = discovery::find_session(sessions, *id).value_or(chosen.session);
     return chosen;
+}
+
+// Puts the window's content into a bin that large text scales as a whole.
+ScaledBin& scale_window_content(Gtk::Window& window) {
+    Gtk::Widget* content = window.get_child();
+    // The window would destroy its content when it lets go of it.
+    g_object_ref(content->gobj());
+    window.unset_child();
+    auto* bin = Gtk::make_managed<ScaledBin>(*content);
+    g_object_unref(content->gobj());
+    window.set_child(*bin);
+    return *bin;
+}
+
+// What each accessibility choice does: the palette, the scale and the screen reader's process.
+login::AccessibilityEffects accessibility_effects(ScaledBin& scaled, const LoginServices& services,
+                                                  const std::optional<std::string>& screen_reader) {
+    login::AccessibilityEffects effects;
+    effects.high_contrast = services.use_high_contrast;
+    effects.large_text = [&scaled](bool on) { scaled.set_scale(on ? login::large_text_scale : 1.0); };
+    if (screen_reader) {
+        auto process = std::make_shared<ScreenReaderProcess>(*screen_reader);
+        effects.screen_reader = [process](bool on) { process->run(on); };
+    }
+    return effects;
+}
+
+void watch_caps_lock(login::AppSettings& settings, Gtk::Window& window, const config::CapsLock& caps_lock,
+                     const component::Sender<login::AppMsg>& self) {
+    if (!caps_lock.warning) {
+        settings.caps_lock_warning = false;
+        return;
+    }
+    settings.caps_lock_watch = std::make_unique<login::CapsLockWatch>(
+        window.get_display(), [self](bool on) { self.send(login::msg::CapsLockChanged{on}); });
+    settings.caps_lock_on = settings.caps_lock_watch->is_on();
 }
 
 }  // namespace
@@ -116,6 +155,8 @@ LoginServices shipped_services() {
     services.on_session_started = exit_after_session_started;
     services.on_stop = stop_after_signal;
     use_logind(services, power::LogindClient::default_time_limit);
+    services.find_screen_reader = [] { return discovery::find_screen_reader(); };
+    services.use_high_contrast = use_high_contrast;
     return services;
 }
 
@@ -132,14 +173,16 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     const std::size_t default_session = discovery::default_session_index(inputs.sessions, config.sessions.default_id);
 
     window.fullscreen();
-    const login::LoginWidgets widgets =
-        login::build_login_view(window, self,
-                                {inputs.sessions, inputs.users, config.power.actions, preselection,
-                                 inputs.account_pictures, login::greeting_text(config.greeting, login::this_system()),
-                                 config.user.other, config.sessions.command_entry});
+    const auto screen_reader = services.find_screen_reader ? services.find_screen_reader() : std::nullopt;
+    const login::LoginWidgets widgets = login::build_login_view(
+        window, self,
+        {inputs.sessions, inputs.users, config.power.actions, preselection, inputs.account_pictures,
+         login::greeting_text(config.greeting, login::this_system()), config.user.other, config.sessions.command_entry,
+         config.accessibility.menu, screen_reader.has_value()});
     auto clock = std::make_shared<ClockDisplay>(config.clock);
     Gtk::Widget* centred =
         build_window_content(window, {"Login screen", config.background, inputs.wallpaper, clock.get(), widgets.card});
+    ScaledBin& scaled = scale_window_content(window);
 
     auto [worker_tx, worker_rx] = runtime::make_queue<greetd::Request>();
     if (services.start_worker) services.start_worker(std::move(worker_rx), self);
@@ -169,13 +212,7 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     settings.last_used_first = preselection.last_used_first;
     settings.other_account = config.user.other;
     settings.command_entry = config.sessions.command_entry;
-    if (config.caps_lock.warning) {
-        settings.caps_lock_watch = std::make_unique<login::CapsLockWatch>(
-            window.get_display(), [self](bool on) { self.send(login::msg::CapsLockChanged{on}); });
-        settings.caps_lock_on = settings.caps_lock_watch->is_on();
-    } else {
-        settings.caps_lock_warning = false;
-    }
+    watch_caps_lock(settings, window, config.caps_lock, self);
     settings.power_confirmation = services.power_confirmation;
     const bool asks_power = !config.power.actions.empty() && services.ask_power;
     if (asks_power && services.request_power) {
@@ -190,6 +227,9 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     settings.on_session_started = std::move(services.on_session_started);
     settings.on_stop = std::move(services.on_stop);
     settings.reask_delays = services.reask_delays;
+    settings.accessibility_effects = accessibility_effects(scaled, services, screen_reader);
+    settings.screen_reader_installed = screen_reader.has_value();
+    settings.accessibility_preset = login::preset_choices(config.accessibility, settings.screen_reader_installed);
     const bool has_users = !settings.users.empty();
     const bool has_sessions = !settings.sessions.empty();
     auto app = std::make_unique<login::App>(std::move(settings), widgets, std::move(worker_tx));

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct LoginServices {
     std::function<void(const std::vector<config::PowerAction>&, component::Sender<login::AppMsg>)> ask_power;
     std::function<void(config::PowerAction, component::Sender<login::AppMsg>)> request_power;
     power::Confirmation::Limits power_confirmation;
+    // The installed screen reader's path, if any: the menu offers it only then.
+    std::function<std::optional<std::string>()> find_screen_reader;
+    std::function<void(bool on)> use_high_contrast;
 };
 
 // Power actions through logind on the system bus, each call bounded by time_limit; a question

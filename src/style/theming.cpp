@@ -5,6 +5,7 @@
 #include <theme/gtk.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace glimgate {
 
@@ -33,6 +34,10 @@ void apply_login_theme(Gtk::Window& window, const std::string& font_family, Moti
 
 void apply_backdrop_theme(Gtk::Window& window, const std::string& font_family, Motion motion) {
     attach_with_css(window, window_css(font_family, motion));
+}
+
+void use_high_contrast(bool on) {
+    theme::force_palette(on ? std::optional(theme::high_contrast_palette()) : std::nullopt);
 }
 
 }  // namespace glimgate

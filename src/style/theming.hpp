@@ -17,4 +17,8 @@ void apply_login_theme(Gtk::Window& window, const std::string& font_family, Moti
 // apply_login_theme has installed the display-wide part.
 void apply_backdrop_theme(Gtk::Window& window, const std::string& font_family, Motion motion);
 
+// Colours every themed window with the theme library's high-contrast palette, or again with its
+// output's.
+void use_high_contrast(bool on);
+
 }  // namespace glimgate

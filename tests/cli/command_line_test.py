@@ -92,6 +92,26 @@ class Check(unittest.TestCase):
                                         text=True, timeout=60)
                 self.assertIn(expected, result.stdout)
 
+    def test_screen_reader_found_on_the_path(self):
+        good = GOOD.format(root=self.root)
+        reader = self.write("bin/orca", "#!/bin/sh\n")
+        os.chmod(reader, 0o755)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(XDG_CONFIG_HOME=os.path.join(self.root, "home"), HOME=os.path.join(self.root, "home"))
+        for path, preset, expected, status in [
+            (os.path.join(self.root, "bin"), "", f"screen reader: {reader} (Super+Alt+S", 0),
+            ("/nonexistent", "", "screen reader: orca is not installed; none is offered\n", 0),
+            ("/nonexistent", "[accessibility]\nscreen_reader = true\nlarge_text = true\n",
+             "screen reader: orca is not installed; none is offered (accessibility.screen_reader = true)", 1),
+        ]:
+            with self.subTest(path=path, preset=preset):
+                config = self.write("reader.toml", good + preset)
+                result = subprocess.run([GREETER, "--check"], env={**env, "PATH": path, "GLIMGATE_CONFIG": config},
+                                        capture_output=True, text=True, timeout=60)
+                self.assertIn(expected, result.stdout)
+                self.assertEqual(result.returncode, status, result.stdout)
+        self.assertIn("accessibility: menu shown; on from the start: large text, screen reader", result.stdout)
+
     def test_good_configuration(self):
         result = self.check(self.write("good.toml", GOOD.format(root=self.root)))
         self.assertEqual(result.returncode, 0, result.stdout)

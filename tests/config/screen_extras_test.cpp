@@ -1,4 +1,4 @@
-// The optional login-screen sections: power actions, remembered choices, the caps-lock warning.
+// The optional login-screen sections: power actions, remembered choices, the caps-lock warning, accessibility.
 #include "config/load.hpp"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,16 @@ Config accepted(const std::string& text) {
 
 }  // namespace
 
-TEST(ScreenExtrasConfig, DefaultsShowNothingNewButTheCapsLockWarning) {
+TEST(ScreenExtrasConfig, DefaultsShowNothingNewButTheCapsLockWarningAndTheAccessibilityMenu) {
     const Config c;
     EXPECT_TRUE(c.power.actions.empty());
     EXPECT_FALSE(c.remember.enabled);
     EXPECT_EQ(c.remember.directory, "/var/cache/glimgate");
     EXPECT_TRUE(c.caps_lock.warning);
+    EXPECT_TRUE(c.accessibility.menu);
+    EXPECT_FALSE(c.accessibility.high_contrast);
+    EXPECT_FALSE(c.accessibility.large_text);
+    EXPECT_FALSE(c.accessibility.screen_reader);
 }
 
 TEST(ScreenExtrasConfig, PowerActionsKeepTheirWrittenOrderOnce) {
@@ -49,6 +53,26 @@ TEST(ScreenExtrasConfig, OtherSectionsMapKeyByKey) {
     EXPECT_EQ(accepted("[remember]\ndirectory = \"/tmp/g\"\n").remember.directory, "/tmp/g");
 }
 
+TEST(ScreenExtrasConfig, AccessibilityKeysMapOneByOne) {
+    const struct {
+        const char* toml;
+        Accessibility expected;
+    } cases[] = {
+        {"[accessibility]\n", {true, false, false, false}},
+        {"[accessibility]\nmenu = false\n", {false, false, false, false}},
+        {"[accessibility]\nhigh_contrast = true\n", {true, true, false, false}},
+        {"[accessibility]\nlarge_text = true\n", {true, false, true, false}},
+        {"[accessibility]\nscreen_reader = true\nmenu = false\n", {false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        const auto a = accepted(c.toml).accessibility;
+        EXPECT_EQ(a.menu, c.expected.menu) << c.toml;
+        EXPECT_EQ(a.high_contrast, c.expected.high_contrast) << c.toml;
+        EXPECT_EQ(a.large_text, c.expected.large_text) << c.toml;
+        EXPECT_EQ(a.screen_reader, c.expected.screen_reader) << c.toml;
+    }
+}
+
 TEST(ScreenExtrasConfig, WrongValuesRejectTheWholeDocument) {
     const struct {
         const char* toml;
@@ -63,6 +87,11 @@ TEST(ScreenExtrasConfig, WrongValuesRejectTheWholeDocument) {
         {"[remember]\nenabled = \"yes\"\n", "remember.enabled"},
         {"[remember]\ndirectory = 7\n", "remember.directory"},
         {"[caps_lock]\nwarning = 0\n", "caps_lock.warning"},
+        {"[accessibility]\nmenu = \"no\"\n", "accessibility.menu"},
+        {"[accessibility]\nhigh_contrast = 1\n", "accessibility.high_contrast"},
+        {"[accessibility]\nlarge_text = [true]\n", "accessibility.large_text"},
+        {"[accessibility]\nscreen_reader = \"orca\"\n", "accessibility.screen_reader"},
+        {"accessibility = true\n", "accessibility"},
     };
     for (const auto& c : cases) {
         auto result = parse_config(std::string(c.toml) + "[clock]\nformat = \"%T\"\n");

@@ -165,6 +165,13 @@ TEST_F(TryExec, PathElementsAndPermissionBits) {
         const std::string shown = c.search_path ? std::string(*c.search_path) : "(unset)";
         EXPECT_EQ(try_exec_found(c.program, c.search_path), c.found) << c.program << " on " << shown;
     }
+    // Where: the first directory that holds it, in the search path's order.
+    write("later/tool", "", fs::perms::owner_exec);
+    const std::string later = (root / "later").string();
+    EXPECT_EQ(find_executable("tool", "/nonexistent:" + later + ":" + bin), later + "/tool");
+    EXPECT_EQ(find_executable("tool", bin + ":" + later), bin + "/tool");
+    EXPECT_EQ(find_executable(bin + "/tool", std::nullopt), bin + "/tool");
+    EXPECT_EQ(find_executable("plain", bin), std::nullopt);
 }
 
 class DiscoverSessions : public TempFolder {};

@@ -158,6 +158,8 @@ class AccessibilityTest(unittest.TestCase):
         self.assertNotIn("image", [role for role, name in nodes if not name], f"an unnamed image:\n{listing}")
         self.assertTrue(any(CLOCK.match(name) for name in names_of("label")), f"no clock:\n{listing}")
         self.assertTrue(any(status(name) for name in names_of("label")), f"no status line:\n{listing}")
+        # The accessibility menu's button, by the name it is reached by.
+        self.assertIn("Accessibility", names_of("push button", "toggle button"), f"no accessibility button:\n{listing}")
 
     def test_the_card_is_named_with_an_empty_status_line(self):
         if not accessibility_bus_reachable():

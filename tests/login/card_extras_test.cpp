@@ -31,9 +31,12 @@ protected:
         return {std::chrono::milliseconds(60000), std::chrono::milliseconds(0)};
     }
 
-    void start_with_power(std::vector<PowerAction> actions, power::Confirmation::Limits limits = patient()) {
+    // The accessibility button shares the row, and shows it, unless `menu` is off.
+    void start_with_power(std::vector<PowerAction> actions, power::Confirmation::Limits limits = patient(),
+                          bool menu = false) {
         start_with(alice_and_bob, two_sessions, [&](LoginInputs& inputs, LoginServices& services) {
             inputs.config.power.actions = actions;
+            inputs.config.accessibility.menu = menu;
             services.power_confirmation = limits;
             services.ask_power = [this](const std::vector<PowerAction>& configured, component::Sender<AppMsg>) {
                 asked.push_back(configured);
@@ -66,6 +69,19 @@ TEST_F(Card, WithoutPowerActionsThereIsNoRowAndLogindIsNotAsked) {
     start_with_power({});
     EXPECT_EQ(app->widgets().power.row, nullptr);
     EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(Card, TheAccessibilityButtonKeepsThePowerRowShownWhateverLogindOffers) {
+    for (const auto& actions : {std::vector<PowerAction>{}, std::vector{PowerAction::PowerOff}}) {
+        start_with_power(actions, patient(), true);
+        auto* row = app->widgets().power.row;
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->get_visible()) << "hidden before logind answered";
+        send(msg::PowerOffered{{}});
+        EXPECT_TRUE(row->get_visible()) << "hidden with nothing offered";
+        ASSERT_NE(app->widgets().accessibility.button, nullptr);
+        EXPECT_TRUE(app->widgets().accessibility.button->is_ancestor(*row));
+    }
 }
 
 TEST_F(Card, OnlyTheActionsLogindOffersAreShownOnceItHasAnswered) {

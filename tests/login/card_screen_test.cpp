@@ -49,12 +49,7 @@ protected:
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 700);
         app = build_login_screen(*window, mailbox.sender(), std::move(inputs), std::move(services));
-        window->present();
-        auto& card = *app->widgets().card;
-        ASSERT_TRUE(run_until([&] { return card.get_mapped() && app->widgets().power.row->get_visible(); }));
-        // greetd's question answers the screen's first request; its AutoStart may have come before `app` was set.
-        app->update(msg::AutoStart{});
-        app->update(msg::Outcome{AuthPrompt{AuthPrompt::Kind::Secret, "Password:"}});
+        ASSERT_TRUE(show_password_prompt());
     }
 
     void TearDown() override {

@@ -114,9 +114,10 @@ class DropdownScreenTest(unittest.TestCase):
             with open(os.path.join(sessions, name + ".desktop"), "w") as f:
                 f.write(f"[Desktop Entry]\nName={name}\nExec=true\nType=Application\n")
         config = os.path.join(self.dir.name, "glimgate.toml")
+        # Without the accessibility button's row, the session picker is the card's last row.
         with open(config, "w") as f:
             f.write(f'[sessions]\nwayland_dirs = ["{sessions}"]\nxsessions_dirs = []\n\n[user]\nname = "demo"\n\n'
-                    '[background]\nmode = "color"\nken_burns = false\n')
+                    '[background]\nmode = "color"\nken_burns = false\n\n[accessibility]\nmenu = false\n')
         self.cache = os.path.join(self.dir.name, "cache")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("GLIMGATE_", "NO_COLOR", "WAYLAND_"))}
         self.env.update({"XDG_RUNTIME_DIR": self.dir.name, "GREETD_SOCK": socket_path, "GLIMGATE_CONFIG": config,

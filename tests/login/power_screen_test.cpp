@@ -37,6 +37,8 @@ protected:
                power::AskAgain ask_again = {}) {
         LoginInputs inputs;
         inputs.config.power.actions = std::move(actions);
+        // The row as logind's answers show it, without the accessibility button that keeps it shown.
+        inputs.config.accessibility.menu = false;
         inputs.sessions = {discovery::Session{"sway", "Sway", {"sway"}, discovery::SessionKind::Wayland, {}}};
         inputs.users = {discovery::UserEntry{"alice", "Alice", 1000}};
         LoginServices services;

@@ -7,6 +7,7 @@
 #include "style/theming.hpp"
 
 #include <glib.h>
+#include <run_until.hpp>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -37,6 +38,18 @@ struct DrawnScreen {
     std::optional<runtime::QueueReceiver<greetd::Request>> worker;
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<login::App> app;
+
+    // Shows the window and, once its card and power row are up, greetd's password question; false
+    // when they never came up.
+    bool show_password_prompt() {
+        window->present();
+        auto& card = *app->widgets().card;
+        if (!run_until([&] { return card.get_mapped() && app->widgets().power.row->get_visible(); })) return false;
+        // greetd's question answers the screen's first request; its AutoStart may have come before `app` was set.
+        app->update(login::msg::AutoStart{});
+        app->update(login::msg::Outcome{login::AuthPrompt{login::AuthPrompt::Kind::Secret, "Password:"}});
+        return true;
+    }
 };
 
 inline LoginServices themed_services(std::optional<runtime::QueueReceiver<greetd::Request>>& worker) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,8 @@ struct WindowState {
     std::unordered_set<GtkWindow*> cleanup_hooked;
     std::unordered_set<GtkWindow*> map_hooked;
     ObjectRef<GFileMonitor> output_themes_monitor;
+    // Stands in for every output's palette while set.
+    std::optional<Palette> forced_palette;
 };
 
 struct ThreadState {

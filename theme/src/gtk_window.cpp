@@ -9,6 +9,9 @@
 #include "theme/stylesheet.hpp"
 
 #include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace theme::detail {
 namespace {
@@ -30,6 +33,10 @@ void apply_providers(GtkWidget* widget, GtkCssProvider* base, GtkCssProvider* ex
          child = gtk_widget_get_next_sibling(child)) {
         apply_providers(child, base, extra);
     }
+}
+
+Palette window_palette(const ThreadState& state, const std::string& output_name) {
+    return state.windows.forced_palette ? *state.windows.forced_palette : output_palette(output_name);
 }
 
 void apply_record_providers(ThreadState& state, GtkWindow* window) {
@@ -97,7 +104,7 @@ void apply_output_theme(ThreadState& state, GtkWindow* window, const std::string
             && found->second.generator == generator)
             return;
     }
-    const Palette palette = output_palette(output_name);
+    const Palette palette = window_palette(state, output_name);
     const std::string base_css = resolve_palette_refs(base_stylesheet(palette), palette);
     std::optional<std::string> extra_css;
     if (generator) extra_css = resolve_palette_refs((*generator)(palette), palette);
@@ -166,7 +173,7 @@ void watch_surface_monitor(GtkWindow* window, const ExtraGenerator& generator) {
 void reload_output_theme(ThreadState& state, std::string_view stem) {
     for (auto& [window, record] : state.windows.registry) {
         if (sanitize_output_name(record.output_name) != stem) continue;
-        const Palette palette = output_palette(record.output_name);
+        const Palette palette = window_palette(state, record.output_name);
         load_css(record.base.get(), resolve_palette_refs(base_stylesheet(palette), palette));
         if (record.generator && record.extra) {
             load_css(record.extra.get(), resolve_palette_refs((*record.generator)(palette), palette));
@@ -199,6 +206,18 @@ void attach_window(Gtk::Window& window, const std::shared_ptr<const WindowCssGen
         ensure_cleanup_hook(*state, handle);
     }
     if (gtk_widget_get_realized(GTK_WIDGET(handle))) watch_surface_monitor(handle, extra);
+}
+
+void force_palette(std::optional<Palette> palette) {
+    using namespace detail;
+    StateLease state;
+    state->windows.forced_palette = std::move(palette);
+    // Copies: re-theming writes to the records these come from.
+    std::vector<std::tuple<GtkWindow*, std::string, ExtraGenerator>> themed;
+    for (const auto& [window, record] : state->windows.registry)
+        themed.emplace_back(window, record.output_name, record.generator);
+    for (const auto& [window, output_name, generator] : themed)
+        apply_output_theme(*state, window, output_name, generator, Unchanged::reload);
 }
 
 }  // namespace theme

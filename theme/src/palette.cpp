@@ -19,6 +19,21 @@ Palette builtin_palette() {
     };
 }
 
+Palette high_contrast_palette() {
+    return Palette{
+        .bg = "#000000",
+        .fg = "#ffffff",
+        .surface = "#000000",
+        .red = "#ff8080",
+        .green = "#80ff80",
+        .yellow = "#ffff00",
+        .accent = "#ffff00",
+        .pink = "#ff99ff",
+        .teal = "#00ffff",
+        .overlay = "#ffffff",
+    };
+}
+
 namespace {
 
 bool is_char_boundary(std::string_view text, std::size_t index) {

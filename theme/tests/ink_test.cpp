@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 using theme::dark_ink;
@@ -97,3 +100,27 @@ TEST(ColorTable, InksFollowTheirOwnBackgrounds) {
 }
 
 }  // namespace
+
+TEST(HighContrast, EveryTextReachesSevenToOneOnWhatItStandsOn) {
+    const auto p = theme::high_contrast_palette();
+    const auto ratio = [](std::string_view a, std::string_view b) {
+        const float la = theme::relative_luminance(a);
+        const float lb = theme::relative_luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    const struct {
+        std::string_view text;
+        std::string_view ground;
+    } pairs[] = {
+        {p.fg, p.bg},
+        {theme::ink_for(p.surface), p.surface},
+        {p.accent, p.surface},
+        {p.red, p.surface},
+        {p.teal, p.surface},
+        {p.overlay, p.surface},
+        {theme::ink_for(p.accent), p.accent},
+        {theme::ink_for(p.red), p.red},
+    };
+    for (const auto& pair : pairs) EXPECT_GE(ratio(pair.text, pair.ground), 7.0f) << pair.text << " on " << pair.ground;
+    EXPECT_NE(p, theme::builtin_palette());
+}

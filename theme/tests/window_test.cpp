@@ -231,6 +231,33 @@ TEST_F(WindowTheme, WidgetsAddedLaterAreStyledAtTheNextMapOrChildChange) {
     EXPECT_TRUE(ink_is(w.widget(direct), theme::light_ink)) << "a change of the window's children applies them";
 }
 
+TEST_F(WindowTheme, AForcedPaletteColoursWindowsUntilLifted) {
+    TestWindow shown;
+    int calls = 0;
+    theme::attach_window(shown.window, counting_generator(calls));
+    shown.window.present();
+    ASSERT_TRUE(themed(shown.window));
+    const auto contrast = theme::high_contrast_palette();
+
+    theme::force_palette(contrast);
+    EXPECT_EQ(provider_css(window_theme(shown.window)->base), resolved_base(contrast));
+    EXPECT_EQ(provider_css(window_theme(shown.window)->extra),
+              parsed_css("button.probe { color: #ffff00; background-color: #f5f5f5; }"));
+    EXPECT_TRUE(ink_is(shown.widget(shown.button), theme::dark_ink));
+
+    // A window attached meanwhile takes the forced palette too, and keeps it when its output's changes.
+    TestWindow later;
+    theme::attach_window(later.window);
+    later.window.present();
+    ASSERT_TRUE(base_holds(later.window, contrast));
+    theme::detail::reload_output_theme(output);
+    EXPECT_EQ(provider_css(window_theme(later.window)->base), resolved_base(contrast));
+
+    theme::force_palette(std::nullopt);
+    EXPECT_EQ(provider_css(window_theme(shown.window)->base), resolved_base(theme::builtin_palette()));
+    EXPECT_EQ(provider_css(window_theme(later.window)->base), resolved_base(theme::builtin_palette()));
+}
+
 TEST_F(WindowTheme, DestroyedWindowsLeaveTheRegistry) {
     const auto before = theme::detail::themed_window_count();
     {

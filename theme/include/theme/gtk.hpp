@@ -37,4 +37,8 @@ void load_user_css(const std::filesystem::path& path);
 // back into this library.
 void attach_window(Gtk::Window& window, const std::shared_ptr<const WindowCssGenerator>& extra = nullptr);
 
+// Colours every attached window, and those attached later, with this palette instead of its
+// output's until called with nullopt, which gives each window its output's palette again.
+void force_palette(std::optional<Palette> palette);
+
 }  // namespace theme

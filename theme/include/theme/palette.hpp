@@ -31,6 +31,10 @@ inline constexpr std::string_view light_ink = "#f5f5f5";
 
 Palette builtin_palette();
 
+// Black and white with yellow for what is chosen or focused: every text reaches at least 7:1
+// against what it stands on.
+Palette high_contrast_palette();
+
 // Reads a pywal "colors.json" document; nullopt when it is not a valid one.
 std::optional<Palette> palette_from_wal_json(std::string_view text);
 
