@@ -307,9 +307,7 @@ Gtk::Label& make_greeting(const std::string& text) {
     return *greeting;
 }
 
-}  // namespace
-
-LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices) {
+Gtk::Entry* make_answer_entry(const component::Sender<AppMsg>& self) {
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->add_css_class("login-entry");
     entry->set_width_chars(24);
@@ -322,7 +320,10 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     // Tests that type into the screen wait for this rather than for time.
     entry_focus->signal_enter().connect([] { spdlog::debug("entry has keyboard focus"); });
     entry->add_controller(entry_focus);
+    return entry;
+}
 
+Gtk::Label* make_status_label() {
     auto* status_label = Gtk::make_managed<Gtk::Label>();
     status_label->add_css_class("login-status");
     // Wraps at the width the entry gives the card instead of widening it.
@@ -331,6 +332,37 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     status_label->set_max_width_chars(1);
     status_label->set_justify(Gtk::Justification::CENTER);
     gtk_accessible_update_property(GTK_ACCESSIBLE(status_label->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Status", -1);
+    return status_label;
+}
+
+// Escape ends the attempt; Super+Alt+S, GNOME's shortcut, turns the screen reader on or off.
+void add_window_keys(Gtk::Window& window, const component::Sender<AppMsg>& self, bool screen_reader) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [self, screen_reader](guint keyval, guint, Gdk::ModifierType state) {
+            if (keyval == GDK_KEY_Escape) {
+                self.send(msg::Cancel{});
+                return true;
+            }
+            const auto held = state
+                              & (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::ALT_MASK
+                                 | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK);
+            if (!screen_reader || (keyval != GDK_KEY_s && keyval != GDK_KEY_S)
+                || held != (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::ALT_MASK))
+                return false;
+            self.send(msg::ScreenReaderShortcut{});
+            return true;
+        },
+        false);
+    window.add_controller(keys);
+}
+
+}  // namespace
+
+LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices) {
+    auto* entry = make_answer_entry(self);
+    auto* status_label = make_status_label();
 
     const auto session_row = make_session_row(choices.sessions, choices.preselection, choices.command_entry, self);
     Gtk::Box* user_row =
@@ -363,26 +395,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     window.set_title("glimgate");
     follow_compositing(window);
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
-        [self, screen_reader = choices.screen_reader_installed](guint keyval, guint, Gdk::ModifierType state) {
-            if (keyval == GDK_KEY_Escape) {
-                self.send(msg::Cancel{});
-                return true;
-            }
-            // GNOME's shortcut for the screen reader.
-            const auto held = state
-                              & (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::ALT_MASK
-                                 | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK);
-            if (!screen_reader || (keyval != GDK_KEY_s && keyval != GDK_KEY_S)
-                || held != (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::ALT_MASK))
-                return false;
-            self.send(msg::ScreenReaderShortcut{});
-            return true;
-        },
-        false);
-    window.add_controller(keys);
+    add_window_keys(window, self, choices.screen_reader_installed);
 
     return LoginWidgets{status_label,
                         entry,
