@@ -121,6 +121,8 @@ AccessibilityWidgets make_accessibility_menu(bool screen_reader_installed, const
         menu.toggles.emplace_back(option, toggle);
     }
     auto* popover = Gtk::make_managed<Gtk::Popover>();
+    // Like the drop-downs' lists: without a compositor the arrow's corner of the popup is black.
+    popover->set_has_arrow(false);
     popover->set_child(*toggles);
     menu.button->set_popover(*popover);
     return menu;
