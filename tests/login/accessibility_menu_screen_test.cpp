@@ -50,13 +50,15 @@ protected:
         if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
         home = glimgate::testing::drawing_home("accessibility");
         ASSERT_FALSE(home.empty());
-        // Records that it ran, for which display, and that it was told to stop; waits until then.
+        // Records that it ran, for which display, and that it was told to stop; waits until then
+        // in bash itself: a waiting child could miss the signal and hold the test's output open.
         reader = home / "orca";
-        std::ofstream(reader) << "#!/bin/sh\n"
+        std::ofstream(reader) << "#!/bin/bash\n"
                               << "log='" << (home / "reader.log").string() << "'\n"
-                              << "trap 'echo stopped >> \"$log\"; kill $! 2>/dev/null; exit 0' TERM\n"
+                              << "trap 'echo stopped >> \"$log\"; exit 0' TERM\n"
                               << "echo \"started for $DISPLAY\" >> \"$log\"\n"
-                              << "sleep 600 & wait\n";
+                              << "mkfifo \"$log.$$\" && exec 9<> \"$log.$$\" && rm \"$log.$$\"\n"
+                              << "while :; do read -r -t 600 -u 9; done\n";
         std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
     }
 
