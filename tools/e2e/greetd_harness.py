@@ -287,6 +287,8 @@ class PamService:
     The original is first copied beside it; leaving the context, a signal that ends the test, or the
     next run after a run that was killed puts it back."""
 
+    MARK = "# glimgate end-to-end test stack; the next test run puts the original back\n"
+
     def __init__(self, stack, name="greetd"):
         self.path = f"/etc/pam.d/{name}"
         self.saved = self.path + ".glimgate-e2e-saved"
@@ -299,7 +301,7 @@ class PamService:
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             self._previous_handlers[sig] = signal.signal(sig, self._on_signal)
         with open(self.path + ".part", "w", encoding="ascii") as out:
-            out.write(self.stack)
+            out.write(self.stack.rstrip("\n") + "\n" + self.MARK)
         os.chmod(self.path + ".part", 0o644)
         os.replace(self.path + ".part", self.path)
         return self
@@ -316,7 +318,24 @@ class PamService:
 
     @classmethod
     def put_back_left_over(cls, name="greetd"):
-        cls("", name).restore()
+        service = cls("", name)
+        service.restore()
+        if service._holds_test_stack():
+            # The saved original is gone too (a copied disk, a hand-made mess): the package has it.
+            print(f"{service.path} still held a test stack; reinstalling it from its package", flush=True)
+            owner = subprocess.run(["dpkg-query", "-S", service.path], capture_output=True, text=True,
+                                   check=True).stdout.split(":")[0]
+            os.remove(service.path)
+            subprocess.run(["apt-get", "install", "--reinstall", "-y", "-q", "-o", "Dpkg::Options::=--force-confmiss",
+                            owner], check=True, stdout=subprocess.DEVNULL,
+                           env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+
+    def _holds_test_stack(self):
+        try:
+            with open(self.path, encoding="ascii", errors="replace") as current:
+                return self.MARK in current.read()
+        except FileNotFoundError:
+            return False
 
     def _on_signal(self, number, _frame):
         self.restore()
