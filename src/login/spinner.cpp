@@ -2,19 +2,55 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <memory>
 
 namespace glimgate::login {
 
-std::string turn_css_class(int step) { return "turn-" + std::to_string(step); }
-
 namespace {
+
+class TurningFrame : public Gtk::Box {
+public:
+    explicit TurningFrame(int steps) : steps_(steps) {}
+
+    int step() const { return step_; }
+
+    void set_step(int step) {
+        if (step == step_) return;
+        step_ = step;
+        queue_draw();
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        auto* ring = get_first_child();
+        if (!ring) return;
+        graphene_rect_t bounds;
+        if (step_ == 0 || !gtk_widget_compute_bounds(ring->gobj(), GTK_WIDGET(gobj()), &bounds)) {
+            snapshot_child(*ring, snapshot);
+            return;
+        }
+        graphene_point_t centre;
+        graphene_rect_get_center(&bounds, &centre);
+        graphene_point_t back{-centre.x, -centre.y};
+        snapshot->save();
+        gtk_snapshot_translate(snapshot->gobj(), &centre);
+        snapshot->rotate(360.0F * static_cast<float>(step_) / static_cast<float>(steps_));
+        gtk_snapshot_translate(snapshot->gobj(), &back);
+        snapshot_child(*ring, snapshot);
+        snapshot->restore();
+    }
+
+private:
+    int steps_;
+    int step_ = 0;
+};
 
 class Turning {
 public:
-    Turning(Gtk::Box& ring, SpinnerTiming timing) : ring_(ring), timing_(timing) {}
+    Turning(TurningFrame& frame, Gtk::Box& ring, SpinnerTiming timing) : frame_(frame), ring_(ring), timing_(timing) {}
 
     // Starts or stops the timer as the ring's class and the animation setting say.
     void follow() {
@@ -22,46 +58,45 @@ public:
                             && ring_.get_settings()->property_gtk_enable_animations().get_value();
         if (wanted == timer_.connected()) return;
         if (wanted) {
-            timer_ = Glib::signal_timeout().connect(sigc::track_obj([this] { return advance(); }, ring_),
+            timer_ = Glib::signal_timeout().connect(sigc::track_obj([this] { return advance(); }, frame_),
                                                     static_cast<unsigned>(timing_.step.count()));
             return;
         }
         timer_.disconnect();
-        set_step(0);
+        frame_.set_step(0);
     }
 
 private:
     bool advance() {
-        set_step((step_ + 1) % timing_.steps);
+        frame_.set_step((frame_.step() + 1) % timing_.steps);
         return true;
     }
 
-    void set_step(int step) {
-        if (step == step_) return;
-        const int previous = step_;
-        step_ = step;  // first: the class change below calls follow() again
-        if (previous != 0) ring_.remove_css_class(turn_css_class(previous));
-        if (step != 0) ring_.add_css_class(turn_css_class(step));
-    }
-
+    TurningFrame& frame_;
     Gtk::Box& ring_;
     SpinnerTiming timing_;
     sigc::connection timer_;
-    int step_ = 0;
 };
 
 }  // namespace
 
-Gtk::Box* make_spinner(const std::string& accessible_label, SpinnerTiming timing) {
+int drawn_step(const Gtk::Widget& frame) {
+    const auto* turning = dynamic_cast<const TurningFrame*>(&frame);
+    return turning ? turning->step() : 0;
+}
+
+Spinner make_spinner(const std::string& accessible_label, SpinnerTiming timing) {
+    auto* frame = Gtk::make_managed<TurningFrame>(timing.steps);
     auto* ring = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     ring->add_css_class("login-spinner");
     gtk_accessible_update_property(GTK_ACCESSIBLE(ring->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    accessible_label.c_str(), -1);
-    auto turning = std::make_shared<Turning>(*ring, timing);
+    frame->append(*ring);
+    auto turning = std::make_shared<Turning>(*frame, *ring, timing);
     ring->property_css_classes().signal_changed().connect([turning] { turning->follow(); });
     ring->get_settings()->property_gtk_enable_animations().signal_changed().connect(
-        sigc::track_obj([turning] { turning->follow(); }, *ring));
-    return ring;
+        sigc::track_obj([turning] { turning->follow(); }, *frame));
+    return {frame, ring};
 }
 
 }  // namespace glimgate::login

@@ -371,15 +371,16 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
         make_user_row(choices.users, choices.preselection, choices.other_account, choices.account_pictures, self);
 
     // Named for while it turns; until then nothing happens that a screen reader could tell.
-    auto* spinner = make_spinner(checking_text);
-    spinner->set_halign(Gtk::Align::CENTER);
-    hide_from_screen_readers(*spinner);
+    const auto spinner = make_spinner(checking_text);
+    spinner.frame->set_halign(Gtk::Align::CENTER);
+    hide_from_screen_readers(*spinner.ring);
     auto* status_band = reveal_while(*status_label, !status_label->get_text().empty());
     status_label->property_label().signal_changed().connect(
         [status_band, status_label] { status_band->set_reveal_child(!status_label->get_text().empty()); });
-    auto* spinner_band = reveal_while(*spinner, false);
-    spinner->property_css_classes().signal_changed().connect(
-        [spinner_band, spinner] { spinner_band->set_reveal_child(spinner->has_css_class(spinning_css_class)); });
+    auto* spinner_band = reveal_while(*spinner.frame, false);
+    spinner.ring->property_css_classes().signal_changed().connect([spinner_band, ring = spinner.ring] {
+        spinner_band->set_reveal_child(ring->has_css_class(spinning_css_class));
+    });
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
     if (!choices.greeting.empty()) card->append(make_greeting(choices.greeting));
     if (user_row) card->append(*user_row);
@@ -402,7 +403,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     return LoginWidgets{status_label,
                         entry,
                         card,
-                        spinner,
+                        spinner.ring,
                         session_row.drop_down,
                         session_row.command,
                         session_row.command_band,

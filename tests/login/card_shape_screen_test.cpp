@@ -119,7 +119,7 @@ protected:
     bool growing() {
         const std::vector<Gtk::Widget*> banded{app->widgets().status_label, app->widgets().spinner};
         for (auto* widget : banded) {
-            const auto* band = dynamic_cast<Gtk::Revealer*>(widget->get_parent());
+            const auto* band = dynamic_cast<Gtk::Revealer*>(widget->get_ancestor(GTK_TYPE_REVEALER));
             if (band && band->get_reveal_child() != band->get_child_revealed()) return true;
             if (band && band->get_reveal_child() && widget->get_height() > band->get_height()) return true;
         }

@@ -47,7 +47,7 @@ TEST(LoginCss, StylesEveryClassOfTheScreenAndDefinesItsAnimations) {
           ".login-entry > text",
           ".login-entry:focus-within image",
           ".login-status.error { color: #ff6b6b;",
-          ".login-spinner.turn-7 { transform: rotate(315deg); }",
+          ".login-spinner.spinning { opacity: 1; }",
           ".session-row:focus-within",
           ".session-icon {",
           ".login-session popover row:selected",

@@ -3,6 +3,7 @@
 
 #include <gdkmm/texture.h>
 #include <gtk/gtk.h>
+#include <gtkmm/native.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/widgetpaintable.h>
