@@ -1,33 +1,38 @@
 #pragma once
-// A label that draws its text once and shows the picture again until the text, its style or the
-// scale changes. GTK's renderer draws every widget under a moving wallpaper again on every frame,
-// and blurring a large text shadow anew each time costs more than the wallpaper itself.
+// Widgets that draw once into a picture and show the picture again until they would draw
+// otherwise. GTK's cairo renderer draws every widget over a moving wallpaper anew on every frame of
+// the motion: blurring the clock's large text shadow, or the veil's gradients across the window,
+// costs more per frame than copying their pictures.
 
-#include <gdkmm/texture.h>
-#include <glibmm/bytes.h>
-#include <graphene.h>
-#include <gsk/gsk.h>
+#include "scenery/kept_picture.hpp"
+
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
 namespace glimgate {
 
-class CachedLabel : public Gtk::Label {
+template <class Base>
+class Kept : public Base {
 public:
-    CachedLabel() = default;
+    using Base::Base;
 
 protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
-    void on_unrealize() override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        kept_.show(*this, snapshot, [this](const Glib::RefPtr<Gtk::Snapshot>& into) { Base::snapshot_vfunc(into); });
+    }
+    void on_unrealize() override {
+        kept_.forget();
+        Base::on_unrealize();
+    }
 
 private:
-    // Renders `node` at `scale` into picture_; false, with no picture, when there is nothing to keep.
-    bool draw_picture(GskRenderer* renderer, GskRenderNode* node, int scale);
-
-    // What picture_ shows (when there is one), as GTK's serialised render nodes: equal bytes, equal pixels.
-    Glib::RefPtr<Glib::Bytes> drawn_;
-    int drawn_scale_ = 0;
-    Glib::RefPtr<Gdk::Texture> picture_;
-    graphene_rect_t picture_bounds_{};
+    KeptPicture kept_;
 };
+
+// The clock and the date line: the picture changes once a minute.
+using CachedLabel = Kept<Gtk::Label>;
+// Its children's picture, background included. It costs a window's worth of memory for the veil,
+// so only the veil over a moving picture is kept.
+using KeptBox = Kept<Gtk::Box>;
 
 }  // namespace glimgate

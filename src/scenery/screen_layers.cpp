@@ -1,5 +1,6 @@
 #include "scenery/screen_layers.hpp"
 
+#include "scenery/cached_label.hpp"
 #include "scenery/header_scrim.hpp"
 #include "scenery/login_column.hpp"
 
@@ -43,7 +44,18 @@ BackgroundLayers add_background_layers(Gtk::Window& window, const WindowScenery&
     veil->set_focusable(false);
     hide_from_screen_readers(*veil);
     overlay->set_child(*area);
-    overlay->add_overlay(*veil);
+    const bool moving = scenery.background.mode == config::BackgroundMode::Image && scenery.background.ken_burns;
+    if (!moving) {
+        overlay->add_overlay(*veil);
+        return {*overlay, *area};
+    }
+    // The veil's gradients span the window: drawn anew under every step of the motion they would
+    // cost more than the wallpaper.
+    auto* kept = Gtk::make_managed<KeptBox>();
+    kept->set_focusable(false);
+    hide_from_screen_readers(*kept);
+    kept->append(*veil);
+    overlay->add_overlay(*kept);
     return {*overlay, *area};
 }
 

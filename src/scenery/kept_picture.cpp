@@ -1,8 +1,7 @@
-#include "scenery/cached_label.hpp"
+#include "scenery/kept_picture.hpp"
 
 #include <gtk/gtk.h>
 #include <gtkmm/native.h>
-#include <gtkmm/snapshot.h>
 
 #include <cmath>
 #include <memory>
@@ -18,18 +17,19 @@ using Node = std::unique_ptr<GskRenderNode, NodeUnref>;
 
 }  // namespace
 
-void CachedLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    auto* native = get_native();
+void KeptPicture::show(Gtk::Widget& widget, const Glib::RefPtr<Gtk::Snapshot>& snapshot,
+                       const std::function<void(const Glib::RefPtr<Gtk::Snapshot>&)>& draw) {
+    auto* native = widget.get_native();
     GskRenderer* renderer = native != nullptr ? gtk_native_get_renderer(native->gobj()) : nullptr;
     if (renderer == nullptr) {
-        Gtk::Label::snapshot_vfunc(snapshot);
+        draw(snapshot);
         return;
     }
     auto own = Gtk::Snapshot::create();
-    Gtk::Label::snapshot_vfunc(own);
+    draw(own);
     const Node node{gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(own->gobj())))};
     if (!node) return;
-    const int scale = get_scale_factor();
+    const int scale = widget.get_scale_factor();
     auto drawn = Glib::wrap(gsk_render_node_serialize(node.get()));
     const bool unchanged = picture_ && scale == drawn_scale_ && g_bytes_equal(drawn->gobj(), drawn_->gobj()) != FALSE;
     if (!unchanged && !draw_picture(renderer, node.get(), scale)) {
@@ -41,7 +41,7 @@ void CachedLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_append_texture(snapshot->gobj(), picture_->gobj(), &picture_bounds_);
 }
 
-bool CachedLabel::draw_picture(GskRenderer* renderer, GskRenderNode* node, int scale) {
+bool KeptPicture::draw_picture(GskRenderer* renderer, GskRenderNode* node, int scale) {
     graphene_rect_t bounds;
     gsk_render_node_get_bounds(node, &bounds);
     picture_.reset();
@@ -63,10 +63,9 @@ bool CachedLabel::draw_picture(GskRenderer* renderer, GskRenderNode* node, int s
     return static_cast<bool>(picture_);
 }
 
-void CachedLabel::on_unrealize() {
-    // A texture may belong to the renderer that goes with the window.
+void KeptPicture::forget() {
     picture_.reset();
-    Gtk::Label::on_unrealize();
+    drawn_.reset();
 }
 
 }  // namespace glimgate
