@@ -31,6 +31,7 @@ namespace glimgate {
 LoginInputs load_login_inputs() {
     LoginInputs inputs;
     inputs.config = config::load_config(config::resolve_config_path());
+    keep_freed_frame_buffers(inputs.config.background);
     // Decodes while GTK builds, styles and lays out the screen; joined at the first draw.
     inputs.wallpaper = PendingWallpaper::start(inputs.config.background, largest_monitor_pixels());
     inputs.sessions = discovery::discover_sessions(inputs.config.sessions);

@@ -1,6 +1,7 @@
 #include "shell/renderer.hpp"
 
 #include <glib.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,16 @@ void prefer_cairo_renderer_without_gpu() {
             debug != nullptr && *debug != '\0' ? std::string(debug) + ",gl-disable" : "gl-disable";
         g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
     }
+}
+
+void keep_freed_frame_buffers(const config::Background& background) {
+    if (background.mode != config::BackgroundMode::Image || !background.ken_burns) return;
+    // Buffers up to glibc's largest bound (32 MiB, a little under a 4K window's) come from the heap
+    // rather than fresh mappings, and freed ones stay there.
+    constexpr int mapped_from = 32 << 20;
+    constexpr int trimmed_from = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, mapped_from);
+    mallopt(M_TRIM_THRESHOLD, trimmed_from);
 }
 
 }  // namespace glimgate
