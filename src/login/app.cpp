@@ -66,7 +66,7 @@ App::App(AppSettings settings, LoginWidgets widgets, runtime::QueueSender<greetd
       session_environment_(std::move(settings.session_environment)),
       clock_(std::move(settings.clock)),
       widgets_(std::move(widgets)),
-      entry_(*widgets_.entry, settings.caps_lock_warning, settings.caps_lock_on),
+      entry_(widgets_.entry, settings.caps_lock_warning, settings.caps_lock_on),
       worker_tx_(std::move(worker_tx)),
       selected_user_(settings.selected_user < users_.size() ? settings.selected_user : 0),
       selected_session_(settings.selected_session),
@@ -133,8 +133,7 @@ void App::apply_state() {
     const auto effects = std::exchange(effects_, Effects{});
     if (effects.clear_entry) entry_.clear();
     // Without selecting: keys typed ahead would be replaced by the next one.
-    if (effects.focus_entry && widgets_.entry->get_sensitive())
-        gtk_entry_grab_focus_without_selecting(widgets_.entry->gobj());
+    if (effects.focus_entry && entry_.open()) entry_.focus();
     if (effects.focus_command && widgets_.command_entry) widgets_.command_entry->grab_focus();
     if (effects.shake) shake(*widgets_.card);
 }
@@ -163,7 +162,7 @@ void App::apply_entry() {
     switch (look.kind) {
         case Kind::Username: entry_.ask_username(look.open); break;
         case Kind::Password:
-            if (keeps_text) widgets_.entry->set_sensitive(look.open);
+            if (keeps_text) entry_.set_open(look.open);
             else entry_.await_password(look.open);
             break;
         case Kind::Question:
@@ -205,12 +204,12 @@ void App::handle(const msg::Submit&) {
     }
     if (!typing_name()) {
         // Enter begins the next attempt; what was typed answers its first question.
-        const bool typed = widgets_.entry->get_text_length() > 0;
+        const bool typed = entry_.typed_length() > 0;
         begin_attempt(Origin::Person, true);
         if (auto* busy = std::get_if<phase::Busy>(&state_.phase)) busy->answer_typed_ahead = typed;
         return;
     }
-    std::string text = widgets_.entry->get_text();
+    std::string text = entry_.shown_text();
     if (text.empty()) return;
     username_ = std::move(text);
     begin_attempt(Origin::Person, false);
@@ -219,7 +218,7 @@ void App::handle(const msg::Submit&) {
 void App::handle(const msg::Edited&) {
     const auto* idle = std::get_if<phase::Idle>(&state_.phase);
     if (typing_name() || sessions_.empty() || !idle || idle->keys_kept) return;
-    if (widgets_.entry->get_text_length() == 0) return;
+    if (entry_.typed_length() == 0) return;
     begin_attempt(Origin::Person, true);
 }
 
@@ -516,7 +515,7 @@ void App::fail(std::string text, bool shake) {
     // Keys typed for a question that never came: still being typed, they stay for Enter; sent with
     // Enter already, they go, so the next key begins a fresh answer.
     const auto* busy = std::get_if<phase::Busy>(&state_.phase);
-    const bool typed_ahead = busy && busy->open_for_answer && widgets_.entry->get_text_length() > 0;
+    const bool typed_ahead = busy && busy->open_for_answer && entry_.typed_length() > 0;
     const bool keys_kept = typed_ahead && !busy->answer_typed_ahead;
     effects_.clear_entry = typed_ahead && busy->answer_typed_ahead;
     if (!text.empty()) add_text(StatusText::Tone::Error, std::move(text));

@@ -45,7 +45,7 @@ inline constexpr const char* last_used_text = "Last used";
 // Widgets the model changes; owned by the window's widget tree.
 struct LoginWidgets {
     Gtk::Label* status_label = nullptr;
-    Gtk::Entry* entry = nullptr;
+    AnswerField entry;
     Gtk::Box* card = nullptr;
     Gtk::Box* spinner = nullptr;
     Gtk::DropDown* session_drop_down = nullptr;  // none without sessions

@@ -24,20 +24,15 @@ CapsLockWatch::~CapsLockWatch() { changed_.disconnect(); }
 
 bool CapsLockWatch::is_on() const { return keyboard_ && keyboard_->get_caps_lock_state(); }
 
-void show_caps_lock_warning(Gtk::Entry& entry, bool shown) {
-    constexpr auto where = Gtk::Entry::IconPosition::SECONDARY;
-    auto* accessible = GTK_ACCESSIBLE(entry.gobj());
+void show_caps_lock_warning(Gtk::Widget& field, Gtk::Image& icon, bool shown) {
     if (shown) {
-        entry.set_icon_from_icon_name(caps_lock_icon, where);
-        entry.set_icon_tooltip_text(caps_lock_warning_text, where);
-        entry.set_icon_activatable(false, where);
-        entry.add_css_class(caps_lock_css_class);
-        gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, caps_lock_warning_text, -1);
+        icon.set_from_icon_name(caps_lock_icon);
+        icon.set_tooltip_text(caps_lock_warning_text);
+        field.add_css_class(caps_lock_css_class);
     } else {
-        entry.unset_icon(where);
-        entry.remove_css_class(caps_lock_css_class);
-        gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+        field.remove_css_class(caps_lock_css_class);
     }
+    icon.set_visible(shown);
 }
 
 }  // namespace glimgate::login

@@ -1,10 +1,11 @@
 #pragma once
-// Follows Caps Lock on the display's keyboard, and shows the warning on the login entry.
+// Follows Caps Lock on the display's keyboard, and shows the warning on the answer field.
 // GTK main thread only.
 
 #include <gdkmm/device.h>
 #include <gdkmm/display.h>
-#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/widget.h>
 
 #include <functional>
 
@@ -29,8 +30,8 @@ private:
     sigc::connection changed_;
 };
 
-// The entry's secondary icon with a tooltip, its accessible description and the CSS
-// class caps_lock_css_class; all of them go again when `shown` is false.
-void show_caps_lock_warning(Gtk::Entry& entry, bool shown);
+// The field's Caps Lock icon with a tooltip, and the CSS class caps_lock_css_class on the field;
+// both go again when `shown` is false.
+void show_caps_lock_warning(Gtk::Widget& field, Gtk::Image& icon, bool shown);
 
 }  // namespace glimgate::login

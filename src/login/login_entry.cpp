@@ -7,59 +7,76 @@
 
 namespace glimgate::login {
 
-LoginEntry::LoginEntry(Gtk::Entry& entry, bool caps_lock_warning, bool caps_lock_on)
-    : entry_(entry), secret_(entry), warning_{caps_lock_warning, !entry.get_visibility(), caps_lock_on} {
-    entry_.set_icon_activatable(false, Gtk::Entry::IconPosition::PRIMARY);
-    entry_.set_icon_sensitive(Gtk::Entry::IconPosition::PRIMARY, false);
-    secret_.set_active(!entry.get_visibility());
+namespace {
+
+void for_each_entry(const AnswerField& field, const auto& visit) {
+    visit(static_cast<Gtk::Widget&>(*field.plain));
+    visit(static_cast<Gtk::Widget&>(*field.masked));
+}
+
+}  // namespace
+
+LoginEntry::LoginEntry(const AnswerField& field, bool caps_lock_warning, bool caps_lock_on)
+    : field_(field), secret_(*field.masked), warning_{caps_lock_warning, field.is_masked(), caps_lock_on} {
     sync_caps_lock_warning();
 }
 
 void LoginEntry::ask_username(bool open) {
-    entry_.set_text("");
+    field_.plain->set_text("");
     mask(false);
     set_question("Username");
-    set_icon("avatar-default-symbolic");
-    entry_.set_sensitive(open);
+    field_.icon->set_from_icon_name("avatar-default-symbolic");
+    set_open(open);
 }
 
 void LoginEntry::await_password(bool open) {
-    // A fresh buffer: whatever the last one held is wiped as it is freed. An empty one is kept, since
-    // every change to the text restarts the cursor's blink, and each blink costs frames.
-    // The length, not the text: a copy would leave the secret in ordinary memory.
-    if (entry_.get_text_length() > 0) {
-        entry_.set_text("");
-        mask(false);
-    }
+    // What was typed goes; an empty field is left alone, since every change to the text restarts the
+    // cursor's blink, and each blink costs frames.
+    if (field_.is_masked() && typed_length() > 0) forget_masked();
     mask(true);
     set_question("Password");
-    set_icon("dialog-password-symbolic");
-    entry_.set_sensitive(open);
+    field_.icon->set_from_icon_name("dialog-password-symbolic");
+    set_open(open);
 }
 
 void LoginEntry::ask(const Glib::ustring& question, bool visible) {
-    // A text typed ahead into the masked entry is dropped with its buffer before a visible question shows it.
     mask(!visible);
     set_question(question);
-    set_icon("dialog-password-symbolic");
-    entry_.set_sensitive(true);
+    field_.icon->set_from_icon_name("dialog-password-symbolic");
+    set_open(true);
 }
 
 greetd::SecretText LoginEntry::take_answer() {
-    if (secret_.active()) return secret_.take();
-    return greetd::SecretText(gtk_editable_get_text(GTK_EDITABLE(entry_.gobj())));
+    if (field_.is_masked()) return secret_.take();
+    return greetd::SecretText(gtk_editable_get_text(GTK_EDITABLE(field_.plain->gobj())));
+}
+
+std::string LoginEntry::shown_text() const {
+    if (field_.is_masked()) return {};
+    return field_.plain->get_text();
 }
 
 void LoginEntry::lock() {
-    // A fresh buffer: clearing the old one would leave its bytes where they were.
-    if (entry_.get_text_length() > 0) replace_buffer(secret_.active());
-    secret_.forget();
-    entry_.set_sensitive(false);
+    // A fresh buffer for a shown answer: clearing the old one would leave its bytes where they were.
+    if (field_.plain->get_text_length() > 0) field_.plain->set_buffer(Gtk::EntryBuffer::create());
+    forget_masked();
+    set_open(false);
 }
 
-void LoginEntry::close() { entry_.set_sensitive(false); }
+void LoginEntry::close() { set_open(false); }
 
-void LoginEntry::clear() { entry_.set_text(""); }
+void LoginEntry::clear() {
+    field_.plain->set_text("");
+    forget_masked();
+}
+
+void LoginEntry::set_open(bool open) { field_.frame->set_sensitive(open); }
+
+// The password entry holds only stand-ins; what they stood for is wiped with them.
+void LoginEntry::forget_masked() {
+    if (gtk_editable_get_text(GTK_EDITABLE(field_.masked->gobj()))[0] != '\0') field_.masked->set_text("");
+    secret_.forget();
+}
 
 void LoginEntry::caps_lock_changed(bool on) {
     warning_.caps_lock_on = on;
@@ -71,8 +88,7 @@ void LoginEntry::sync_caps_lock_warning() {
     if (shown == warning_shown_) return;
     warning_shown_ = shown;
     spdlog::debug("caps lock warning {}", shown ? "shown" : "hidden");
-    show_caps_lock_warning(entry_, shown);
-    hide_icon_images();
+    show_caps_lock_warning(*field_.frame, *field_.caps_lock_icon, shown);
     sync_description();
 }
 
@@ -86,53 +102,39 @@ void LoginEntry::announce(const std::string& text) {
     sync_description();
 }
 
+// On both entries: the one that has the focus when the text comes is the one a screen reader reads.
 void LoginEntry::sync_description() {
     std::string description = announced_;
     if (warning_shown_)
         description += description.empty() ? caps_lock_warning_text : std::string(". ") + caps_lock_warning_text;
-    auto* accessible = GTK_ACCESSIBLE(entry_.gobj());
-    if (description.empty()) gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
-    else gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
+    for_each_entry(field_, [&](Gtk::Widget& entry) {
+        auto* accessible = GTK_ACCESSIBLE(entry.gobj());
+        if (description.empty()) gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+        else gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
+    });
 }
 
 void LoginEntry::set_question(const Glib::ustring& question) {
-    entry_.set_placeholder_text(question);
-    // Without a name of its own the entry is announced by its type name.
-    gtk_accessible_update_property(GTK_ACCESSIBLE(entry_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   question.empty() ? "Answer" : question.c_str(), -1);
+    field_.plain->set_placeholder_text(question);
+    field_.masked->property_placeholder_text() = question;
+    // Without a name of its own an entry is announced by its type name.
+    for_each_entry(field_, [&](Gtk::Widget& entry) {
+        gtk_accessible_update_property(GTK_ACCESSIBLE(entry.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       question.empty() ? "Answer" : question.c_str(), -1);
+    });
 }
 
-void LoginEntry::set_icon(const char* icon_name) {
-    entry_.set_icon_from_icon_name(icon_name, Gtk::Entry::IconPosition::PRIMARY);
-    hide_icon_images();
-}
-
-// The icons only decorate the entry (the Caps Lock warning is in its description); unnamed, a
-// screen reader announces their type name.
-void LoginEntry::hide_icon_images() {
-    for (auto* child = entry_.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
-        if (GTK_IS_IMAGE(child->gobj())) {
-            gtk_accessible_update_state(GTK_ACCESSIBLE(child->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-        }
-    }
-}
-
-// What is typed while masked is kept out of GTK (secret_input.hpp); GTK's password buffer holds only
-// its stand-ins.
+// A masked answer goes into the password entry (secret_input.hpp keeps it out of GTK). Keys typed
+// ahead into it do not carry over to a question whose answer is shown.
 void LoginEntry::mask(bool masked) {
-    entry_.set_visibility(!masked);
     warning_.masked_prompt = masked;
     sync_caps_lock_warning();
-    const bool holds_secret = GTK_IS_PASSWORD_ENTRY_BUFFER(entry_.get_buffer()->gobj());
-    if (masked != holds_secret) replace_buffer(masked);
-    secret_.set_active(masked);
-}
-
-void LoginEntry::replace_buffer(bool masked) {
-    if (masked) entry_.set_buffer(Glib::wrap(gtk_password_entry_buffer_new()));
-    else entry_.set_buffer(Gtk::EntryBuffer::create());
-    // The new buffer starts empty without telling the entry's editing signals.
-    secret_.forget();
+    if (masked == field_.is_masked()) return;
+    const bool had_focus = field_.has_focus();
+    if (!masked) forget_masked();
+    field_.masked->set_visible(masked);
+    field_.plain->set_visible(!masked);
+    if (had_focus) field_.focus_without_selecting();
 }
 
 }  // namespace glimgate::login

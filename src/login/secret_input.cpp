@@ -8,7 +8,7 @@
 
 namespace glimgate::login {
 
-SecretInput::SecretInput(Gtk::Entry& entry) {
+SecretInput::SecretInput(Gtk::PasswordEntry& entry) {
     auto* delegate = gtk_editable_get_delegate(GTK_EDITABLE(entry.gobj()));
     if (!GTK_IS_TEXT(delegate)) return;
     // Held so the handlers can be let go of whichever of the entry and this goes first.
@@ -25,15 +25,9 @@ SecretInput::~SecretInput() {
     g_signal_handler_disconnect(text_->gobj(), delete_handler_);
 }
 
-void SecretInput::set_active(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    forget();
-}
-
 void SecretInput::on_insert(GtkEditable* editable, const char* text, int length, int* position, gpointer self) {
     auto& input = *static_cast<SecretInput*>(self);
-    if (!input.active_ || length <= 0) return;
+    if (length <= 0) return;
     input.typed_.insert_at_character(static_cast<std::size_t>(*position),
                                      std::string_view(text, static_cast<std::size_t>(length)));
     std::string stand_ins;
@@ -46,7 +40,6 @@ void SecretInput::on_insert(GtkEditable* editable, const char* text, int length,
 
 void SecretInput::on_delete(GtkEditable*, int start, int end, gpointer self) {
     auto& input = *static_cast<SecretInput*>(self);
-    if (!input.active_) return;
     const auto to = end < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(end);
     input.typed_.erase_characters(static_cast<std::size_t>(std::max(start, 0)), to);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What is typed into the masked entry never reaches GTK's text: the entry holds one stand-in
+// What is typed into the password entry never reaches GTK's text: the entry holds one stand-in
 // character per typed one, and that is all GTK draws, keeps for undo, or tells assistive
 // technologies over the accessibility bus (which in GTK 4.8 sends every inserted character and
 // answers a request for the text, masked or not). The typed characters live here, in storage
@@ -9,7 +9,7 @@
 
 #include <glibmm/refptr.h>
 #include <gtk/gtk.h>
-#include <gtkmm/entry.h>
+#include <gtkmm/passwordentry.h>
 #include <gtkmm/text.h>
 
 #include <utility>
@@ -21,14 +21,11 @@ inline constexpr const char* secret_stand_in = "\u2022";
 
 class SecretInput {
 public:
-    explicit SecretInput(Gtk::Entry& entry);
+    explicit SecretInput(Gtk::PasswordEntry& entry);
     ~SecretInput();
     SecretInput(const SecretInput&) = delete;
     SecretInput& operator=(const SecretInput&) = delete;
 
-    // On while the entry is masked; turning it on or off forgets what was typed.
-    void set_active(bool active);
-    bool active() const { return active_; }
     // What was typed since the last take; nothing is kept.
     greetd::SecretText take() { return std::exchange(typed_, {}); }
     void forget() { typed_.clear(); }
@@ -40,7 +37,6 @@ private:
     Glib::RefPtr<Gtk::Text> text_;
     gulong insert_handler_ = 0;
     gulong delete_handler_ = 0;
-    bool active_ = false;
     greetd::SecretText typed_;
 };
 

@@ -1,12 +1,14 @@
 #include "login/view.hpp"
 
 #include "login/account_icon.hpp"
+#include "login/answer_field.hpp"
 #include "login/caps_lock.hpp"
 #include "login/name_factories.hpp"
 #include "login/spinner.hpp"
 #include "power/outcome.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/signalproxy.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/eventcontrollerfocus.h>
@@ -175,16 +177,16 @@ Gtk::Revealer* reveal_while(Gtk::Widget& child, bool shown) {
 
 // "Caps Lock is on" in words under the entry while the entry warns of it. A screen reader hears it
 // from the entry's description; the words would only say it twice.
-Gtk::Revealer* make_caps_lock_band(Gtk::Entry& entry) {
+Gtk::Revealer* make_caps_lock_band(Gtk::Widget& field) {
     auto* words = Gtk::make_managed<Gtk::Label>(caps_lock_warning_text);
     words->add_css_class("caps-lock-note");
     words->set_wrap(true);
     words->set_max_width_chars(1);
     words->set_justify(Gtk::Justification::CENTER);
     hide_from_screen_readers(*words);
-    auto* band = reveal_while(*words, entry.has_css_class(caps_lock_css_class));
-    entry.property_css_classes().signal_changed().connect(sigc::track_object(
-        [band, &entry] { band->set_reveal_child(entry.has_css_class(caps_lock_css_class)); }, *band));
+    auto* band = reveal_while(*words, field.has_css_class(caps_lock_css_class));
+    field.property_css_classes().signal_changed().connect(sigc::track_object(
+        [band, &field] { band->set_reveal_child(field.has_css_class(caps_lock_css_class)); }, *band));
     return band;
 }
 
@@ -309,20 +311,28 @@ Gtk::Label& make_greeting(const std::string& text) {
     return *greeting;
 }
 
-Gtk::Entry* make_answer_entry(const component::Sender<AppMsg>& self) {
-    auto* entry = Gtk::make_managed<Gtk::Entry>();
-    entry->add_css_class("login-entry");
-    entry->set_width_chars(24);
-    entry->signal_activate().connect([self] { self.send(msg::Submit{}); });
+// gtkmm 4.8 has no signal_activate() for the password entry; GTK has the signal.
+const Glib::SignalProxyInfo password_activate_info = {
+    "activate", reinterpret_cast<GCallback>(&Glib::SignalProxyNormal::slot0_void_callback),
+    reinterpret_cast<GCallback>(&Glib::SignalProxyNormal::slot0_void_callback)};
+
+AnswerField make_answer_entry(const component::Sender<AppMsg>& self) {
+    auto field = make_answer_field();
     // Typing is how the person begins the next attempt once one has failed.
-    entry->signal_changed().connect([self, entry] {
-        if (entry->get_text_length() > 0) self.send(msg::Edited{});
-    });
+    const auto on_changed = [self](Gtk::Editable& editable) {
+        return [self, &editable] {
+            if (!editable.get_text().empty()) self.send(msg::Edited{});
+        };
+    };
+    field.plain->signal_changed().connect(on_changed(*field.plain));
+    field.masked->signal_changed().connect(on_changed(*field.masked));
+    field.plain->signal_activate().connect([self] { self.send(msg::Submit{}); });
+    Glib::SignalProxy<void()>(field.masked, &password_activate_info).connect([self] { self.send(msg::Submit{}); });
     auto entry_focus = Gtk::EventControllerFocus::create();
     // Tests that type into the screen wait for this rather than for time.
     entry_focus->signal_enter().connect([] { spdlog::debug("entry has keyboard focus"); });
-    entry->add_controller(entry_focus);
-    return entry;
+    field.frame->add_controller(entry_focus);
+    return field;
 }
 
 Gtk::Label* make_status_label() {
@@ -363,7 +373,7 @@ void add_window_keys(Gtk::Window& window, const component::Sender<AppMsg>& self,
 }  // namespace
 
 LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMsg>& self, const CardChoices& choices) {
-    auto* entry = make_answer_entry(self);
+    const auto entry = make_answer_entry(self);
     auto* status_label = make_status_label();
 
     const auto session_row = make_session_row(choices.sessions, choices.preselection, choices.command_entry, self);
@@ -384,8 +394,8 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
     if (!choices.greeting.empty()) card->append(make_greeting(choices.greeting));
     if (user_row) card->append(*user_row);
-    card->append(*entry);
-    card->append(*make_caps_lock_band(*entry));
+    card->append(*entry.frame);
+    card->append(*make_caps_lock_band(*entry.frame));
     card->append(*status_band);
     card->append(*spinner_band);
     card->append(*session_row.row);

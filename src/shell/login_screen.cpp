@@ -239,7 +239,7 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
     if (asks_power) services.ask_power(config.power.actions, self);
 
     if (has_users) self.send(login::msg::AutoStart{});
-    else if (has_sessions) widgets.entry->grab_focus();
+    else if (has_sessions) widgets.entry.focus_without_selecting();
     return app;
 }
 

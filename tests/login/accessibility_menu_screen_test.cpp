@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(show_password_prompt());
         ASSERT_TRUE(run_until([&] {
             auto* focus = window->get_focus();
-            return focus && focus->is_ancestor(*app->widgets().entry);
+            return focus && focus->is_ancestor(*app->widgets().entry.frame);
         }));
         settled(*app->widgets().card);
         // xdotool types into the window that has the X input focus.
@@ -157,7 +157,7 @@ TEST_F(AccessibilityMenuScreen, HighContrastRecoloursTheCardAndRevertsWhenTurned
 TEST_F(AccessibilityMenuScreen, LargeTextDrawsTheScreenLargerWithTheCardInside) {
     open_screen(1280, 720);
     auto& card = *app->widgets().card;
-    auto& entry = *app->widgets().entry;
+    auto& entry = *app->widgets().entry.frame;
     const auto before = bounds_in(entry, *window);
 
     open_menu_by_keyboard();

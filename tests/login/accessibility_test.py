@@ -193,6 +193,10 @@ class AccessibilityTest(unittest.TestCase):
 
         process, application = self.start_greeter(socket_path)
         entry = self.wait_for_node(application, process, lambda role, name: role in ENTRY_ROLES and name == "Password:")
+        # A screen reader keeps quiet about the keys only while the focus is on a "password text":
+        # in a "text" it speaks each one.
+        self.assertEqual(entry.get_role_name(), "password text")
+        self.pump_until(lambda: entry.get_state_set().contains(Atspi.StateType.FOCUSED), process)
         keys_to_window(process.pid, "type", "--delay", "30", password)
         self.pump_until(lambda: sum(1 for kind, _ in events if kind.startswith("object:text-changed:insert"))
                         >= len(password), process)

@@ -471,8 +471,10 @@ TEST_F(LoginScreen, ARefusalBeforeTheQuestionKeepsTheKeysAndWaitsForEnter) {
     EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("n")}}));
 }
 
-TEST_F(LoginScreen, MaskedAnswersLiveInThePasswordBuffer) {
-    const auto holds_secret = [this] { return GTK_IS_PASSWORD_ENTRY_BUFFER(entry().get_buffer()->gobj()); };
+// Only GTK's password entry tells a screen reader that it holds a password; in any other the reader
+// speaks each key.
+TEST_F(LoginScreen, MaskedAnswersGoIntoThePasswordEntry) {
+    const auto holds_secret = [this] { return GTK_IS_PASSWORD_ENTRY(entry().gobj()); };
     start({}, two_sessions);
     EXPECT_FALSE(holds_secret());
     entry().set_text("alice");
@@ -506,10 +508,8 @@ TEST_F(LoginScreen, AMaskedEntryHoldsStandInsAndTheAnswerAsTyped) {
     gtk_editable_delete_text(editable, 3, 5);                     // "nt"
     position = 6;
     gtk_editable_insert_text(editable, "!", -1, &position);
-    const auto* buffer = entry().get_buffer()->gobj();
     send(msg::Submit{});
     EXPECT_EQ(requests(), (std::vector<Request>{req::PostAuthMessageResponse{SecretText("\u00e9huer2!")}}));
-    EXPECT_NE(entry().get_buffer()->gobj(), buffer) << "the buffer that held the answer is kept";
     EXPECT_EQ(entry().get_text(), "");
 
     // Shown answers are the entry's own text.

@@ -6,7 +6,9 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <gtkmm/entry.h>
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+#include <gtkmm/passwordentry.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
@@ -61,33 +63,38 @@ TEST(CapsLockGtk, TheWatchSeesCapsLockGoOnAndOff) {
 TEST(CapsLockGtk, TheWarningIsDrawnOnlyWhileShown) {
     Gtk::Window window;
     window.set_default_size(320, 60);
-    Gtk::Entry entry;
-    entry.set_visibility(false);
+    Gtk::Box field;
+    Gtk::PasswordEntry entry;
+    entry.set_hexpand(true);
     entry.set_text("secret");
-    window.set_child(entry);
+    Gtk::Image icon;
+    icon.set_visible(false);
+    field.append(entry);
+    field.append(icon);
+    window.set_child(field);
     window.present();
-    ASSERT_TRUE(run_until([&] { return entry.get_mapped() && entry.get_width() > 100; }));
-    ASSERT_TRUE(wait_for_frames(entry, 2));
+    ASSERT_TRUE(run_until([&] { return field.get_mapped() && field.get_width() > 100; }));
+    ASSERT_TRUE(wait_for_frames(field, 2));
 
     const auto icon_area = [&](const Picture& p) {
-        const int size = p.height;  // the icon sits at the end, within a square as tall as the entry
+        const int size = p.height;  // the icon sits at the end, within a square as tall as the field
         return p.marked_pixels(p.width - size, 4, p.width - 4, p.height - 4);
     };
-    const auto plain = render(entry);
+    const auto plain = render(field);
     ASSERT_GT(plain.width, 0);
     EXPECT_EQ(icon_area(plain), 0) << "something is drawn where the warning goes";
 
-    show_caps_lock_warning(entry, true);
-    EXPECT_EQ(entry.get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "caps-lock-symbolic");
-    EXPECT_EQ(entry.get_icon_tooltip_text(Gtk::Entry::IconPosition::SECONDARY), caps_lock_warning_text);
-    EXPECT_TRUE(entry.has_css_class(caps_lock_css_class));
-    ASSERT_TRUE(wait_for_frames(entry, 2));
-    EXPECT_GT(icon_area(render(entry, "caps-lock-warning.png")), 20) << "the warning icon is not drawn";
+    show_caps_lock_warning(field, icon, true);
+    EXPECT_EQ(icon.get_icon_name(), "caps-lock-symbolic");
+    EXPECT_EQ(icon.get_tooltip_text(), caps_lock_warning_text);
+    EXPECT_TRUE(field.has_css_class(caps_lock_css_class));
+    ASSERT_TRUE(wait_for_frames(field, 2));
+    EXPECT_GT(icon_area(render(field, "caps-lock-warning.png")), 20) << "the warning icon is not drawn";
 
-    show_caps_lock_warning(entry, false);
-    EXPECT_EQ(entry.get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "");
-    EXPECT_FALSE(entry.has_css_class(caps_lock_css_class));
-    ASSERT_TRUE(wait_for_frames(entry, 2));
-    EXPECT_EQ(icon_area(render(entry)), 0);
+    show_caps_lock_warning(field, icon, false);
+    EXPECT_FALSE(icon.get_visible());
+    EXPECT_FALSE(field.has_css_class(caps_lock_css_class));
+    ASSERT_TRUE(wait_for_frames(field, 2));
+    EXPECT_EQ(icon_area(render(field)), 0);
     window.destroy();
 }

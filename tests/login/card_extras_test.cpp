@@ -176,7 +176,7 @@ TEST_F(Card, CapsLockIsWarnedOfOnlyOnAMaskedPrompt) {
     start(alice_and_bob, two_sessions);
     const auto warned = [&] {
         const bool shown = app->caps_lock_warning_shown();
-        EXPECT_EQ(entry().get_icon_name(Gtk::Entry::IconPosition::SECONDARY) == "caps-lock-symbolic", shown);
+        EXPECT_EQ(entry().field.caps_lock_icon->get_visible(), shown);
         EXPECT_EQ(entry().has_css_class(caps_lock_css_class), shown);
         return shown;
     };
@@ -186,7 +186,8 @@ TEST_F(Card, CapsLockIsWarnedOfOnlyOnAMaskedPrompt) {
     EXPECT_FALSE(warned());
     send(msg::CapsLockChanged{true});
     EXPECT_TRUE(warned());
-    EXPECT_EQ(entry().get_icon_tooltip_text(Gtk::Entry::IconPosition::SECONDARY), "Caps Lock is on");
+    EXPECT_EQ(entry().field.caps_lock_icon->get_icon_name(), "caps-lock-symbolic");
+    EXPECT_EQ(entry().field.caps_lock_icon->get_tooltip_text(), "Caps Lock is on");
     send(msg::Submit{});
     prompt(AuthPrompt::Kind::Visible, "One-time code:");
     EXPECT_FALSE(warned()) << "warned on a prompt whose answer can be seen";
@@ -204,7 +205,7 @@ TEST_F(Card, TheCapsLockWarningCanBeTurnedOff) {
     prompt(AuthPrompt::Kind::Secret, "Password:");
     send(msg::CapsLockChanged{true});
     EXPECT_FALSE(app->caps_lock_warning_shown());
-    EXPECT_EQ(entry().get_icon_name(Gtk::Entry::IconPosition::SECONDARY), "");
+    EXPECT_FALSE(entry().field.caps_lock_icon->get_visible());
 }
 
 // The greeting's label, or null.
@@ -256,6 +257,11 @@ protected:
     void type_and_enter(Gtk::Entry& line, const char* text) {
         line.set_text(text);
         g_signal_emit_by_name(line.gobj(), "activate");  // as Enter does
+        deliver();
+    }
+    void type_and_enter(const AnswerProbe& line, const char* text) {
+        line.set_text(text);
+        line.activate();
         deliver();
     }
     // greetd asks for the password of the attempt under way and accepts it.

@@ -109,7 +109,7 @@ TEST_F(CardScreen, AnArmedPowerButtonIsDrawnInThePalettesRed) {
 
 TEST_F(CardScreen, CapsLockOnAMaskedPromptShowsTheWarningAtTheEntrysEnd) {
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
-    auto& entry = *app->widgets().entry;
+    auto& entry = *app->widgets().entry.frame;
     if (app->caps_lock_warning_shown()) {  // left on by someone else: start from off
         ASSERT_TRUE(press_caps_lock());
         ASSERT_TRUE(run_until([&] { return !app->caps_lock_warning_shown(); }));
@@ -145,7 +145,7 @@ TEST_F(CardScreen, CapsLockOnAMaskedPromptShowsTheWarningAtTheEntrysEnd) {
         shown.pixels_near(std::max(0, shown.width - shown.height), 0, shown.width, shown.height, palette_yellow, 40),
         10)
         << "the warning is not in the palette's yellow";
-    EXPECT_EQ(entry.get_icon_tooltip_text(Gtk::Entry::IconPosition::SECONDARY), "Caps Lock is on");
+    EXPECT_EQ(app->widgets().entry.caps_lock_icon->get_tooltip_text(), "Caps Lock is on");
 
     ASSERT_TRUE(run_until([&] { return !app->caps_lock_warning_shown(); }));
     const auto gone = drawn_once(
@@ -155,7 +155,7 @@ TEST_F(CardScreen, CapsLockOnAMaskedPromptShowsTheWarningAtTheEntrysEnd) {
 
 TEST_F(CardScreen, CapsLockIsSaidInWordsUnderTheEntryWithoutMovingTheCard) {
     auto& card = *app->widgets().card;
-    auto& entry = *app->widgets().entry;
+    auto& entry = *app->widgets().entry.frame;
     app->update(msg::CapsLockChanged{false});
     const auto top_of = [&](Gtk::Widget& widget) {
         graphene_rect_t bounds;

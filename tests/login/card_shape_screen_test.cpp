@@ -127,7 +127,7 @@ protected:
     }
 
     Box card() { return box_of(*app->widgets().card, *window); }
-    Box entry() { return box_of(*app->widgets().entry, *window); }
+    Box entry() { return box_of(*app->widgets().entry.frame, *window); }
     Box session_row() { return box_of(*app->widgets().session_drop_down->get_parent(), *window); }
     Gtk::Button& button(PowerAction action) {
         for (const auto& [known, widget] : app->widgets().power.buttons)
@@ -177,7 +177,7 @@ TEST_F(CardShape, TheCardHasOneWidthWhateverTheNames) {
         EXPECT_EQ(choice->get_tooltip_text(), choice->get_text()) << "the whole name is not in the tooltip";
         // Cut only when too long for the card.
         EXPECT_EQ(choice->get_layout()->is_ellipsized(), choice->get_text().raw() == long_session);
-        const auto* account = shown_choice(*app->widgets().entry->get_parent()->get_first_child());
+        const auto* account = shown_choice(*app->widgets().entry.frame->get_parent()->get_first_child());
         ASSERT_NE(account, nullptr);
         EXPECT_EQ(account->get_layout()->is_ellipsized(), account->get_text().raw() == long_account);
         EXPECT_EQ(account->get_tooltip_text(), account->get_text());
@@ -220,7 +220,7 @@ TEST_F(CardShape, TheBandUnderTheEntryTakesRoomOnlyForWhatItShows) {
     const int top = card().y;
 
     // A refused answer: the verdict takes its room under the entry.
-    app->widgets().entry->set_text("wrong");
+    app->widgets().entry.shown_editable().set_text("wrong");
     app->update(msg::Submit{});
     app->update(msg::Error{"Login incorrect"});
     settle();
@@ -241,7 +241,7 @@ TEST_F(CardShape, NothingMovesUnderThePointerBetweenTheTwoPresses) {
                {session_named("Sway")},
                {PowerAction::Suspend, PowerAction::Reboot, PowerAction::PowerOff}});
         if (error_first) {
-            app->widgets().entry->set_text("wrong");
+            app->widgets().entry.shown_editable().set_text("wrong");
             app->update(msg::Submit{});
             app->update(msg::Error{"Login incorrect"});
             settle();

@@ -233,7 +233,7 @@ TEST_F(ContrastScreen, FocusRingsAreTwoPixelsWideAndStandOut) {
     auto& user_row = with_class("user-row");
     auto& power_off = *app->widgets().power.buttons.at(1).second;
     const Focusable focusables[] = {
-        {"entry", *app->widgets().entry, *app->widgets().entry},
+        {"entry", *app->widgets().entry.frame, app->widgets().entry.shown()},
         {"session", with_class("session-row"), *app->widgets().session_drop_down},
         {"user", user_row, *user_row.get_last_child()},
         {"power-button", power_off, power_off},

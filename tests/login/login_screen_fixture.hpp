@@ -27,6 +27,27 @@ inline discovery::UserEntry user(std::string name, std::string display, std::uin
     return discovery::UserEntry{std::move(name), std::move(display), uid};
 }
 
+// The answer field read and typed into as one entry: whichever of its plain and password entries is shown.
+struct AnswerProbe {
+    AnswerField field;
+
+    Gtk::Widget& shown() const { return field.shown(); }
+    GtkWidget* gobj() const { return shown().gobj(); }
+    bool get_visibility() const { return !field.is_masked(); }
+    bool get_sensitive() const { return shown().is_sensitive(); }
+    bool has_focus() const { return field.has_focus(); }
+    bool has_css_class(const char* css_class) const { return field.frame->has_css_class(css_class); }
+    void set_text(const Glib::ustring& text) const { field.shown_editable().set_text(text); }
+    Glib::ustring get_text() const { return field.shown_editable().get_text(); }
+    int get_text_length() const { return field.shown_length(); }
+    Glib::ustring get_placeholder_text() const {
+        if (field.is_masked()) return field.masked->property_placeholder_text().get_value();
+        return field.plain->get_placeholder_text();
+    }
+    // As Enter does.
+    void activate() const { g_signal_emit_by_name(gobj(), "activate"); }
+};
+
 class LoginScreen : public ::testing::Test {
 protected:
     void start(std::vector<discovery::UserEntry> users, std::vector<discovery::Session> sessions,
@@ -92,7 +113,7 @@ protected:
         EXPECT_EQ(asked, (std::vector<Request>{greetd::request::CreateSession{user}}));
     }
 
-    Gtk::Entry& entry() { return *app->widgets().entry; }
+    AnswerProbe entry() { return AnswerProbe{app->widgets().entry}; }
     Gtk::Label& status() { return *app->widgets().status_label; }
     std::string status_text() { return status().get_text(); }
     bool status_is_error() { return status().has_css_class("error"); }
