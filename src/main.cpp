@@ -1,6 +1,7 @@
 #include "cli/check.hpp"
 #include "cli/command_line.hpp"
 #include "logging/logging.hpp"
+#include "shell/private_bus.hpp"
 #include "shell/renderer.hpp"
 #include "shell/session_bus.hpp"
 #include "shell/shell.hpp"
@@ -23,10 +24,11 @@ int check() {
 
 int main(int argc, char** argv) {
     // Before anything asks GLib for the session bus: --check opens the display too.
-    glimgate::never_autolaunch_session_bus();
+    const auto bus_overrides = glimgate::never_autolaunch_session_bus();
     const auto action = cli::parse_command_line(std::span<const char* const>(argv + 1, argv + argc));
     if (std::holds_alternative<cli::action::RunGreeter>(action)) {
         glimgate::logging::install_logging();
+        const auto private_bus = glimgate::use_private_bus(bus_overrides);
         glimgate::prefer_cairo_renderer_without_gpu();
         return glimgate::run_application(argc, argv);
     }

@@ -18,7 +18,7 @@ std::vector<std::pair<std::string, std::string>> session_bus_overrides(const Env
     return overrides;
 }
 
-void never_autolaunch_session_bus() {
+std::vector<std::pair<std::string, std::string>> never_autolaunch_session_bus() {
     const auto lookup = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         if (value == nullptr) return std::nullopt;
@@ -28,7 +28,9 @@ void never_autolaunch_session_bus() {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
     };
-    for (const auto& [name, value] : session_bus_overrides(lookup, is_socket)) ::setenv(name.c_str(), value.c_str(), 1);
+    auto overrides = session_bus_overrides(lookup, is_socket);
+    for (const auto& [name, value] : overrides) ::setenv(name.c_str(), value.c_str(), 1);
+    return overrides;
 }
 
 }  // namespace glimgate

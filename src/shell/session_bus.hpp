@@ -24,7 +24,8 @@ using IsSocket = std::function<bool(const std::string& path)>;
 std::vector<std::pair<std::string, std::string>> session_bus_overrides(const EnvironmentLookup& lookup,
                                                                        const IsSocket& is_socket);
 
-// Applies session_bus_overrides to this process's environment; call before GTK initialises.
-void never_autolaunch_session_bus();
+// Applies session_bus_overrides to this process's environment and returns them; call before GTK
+// initialises.
+std::vector<std::pair<std::string, std::string>> never_autolaunch_session_bus();
 
 }  // namespace glimgate
