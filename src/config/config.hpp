@@ -3,6 +3,7 @@
 
 #include "config/accessibility.hpp"
 #include "config/caps_lock.hpp"
+#include "config/keyboard.hpp"
 #include "config/monitors.hpp"
 #include "config/power.hpp"
 #include "config/remember.hpp"
@@ -64,6 +65,7 @@ struct Config {
     Power power;
     Remember remember;
     CapsLock caps_lock;
+    Keyboard keyboard;
     Monitors monitors;
     Greeting greeting;
     Accessibility accessibility;

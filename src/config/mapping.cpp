@@ -154,6 +154,7 @@ void for_each_section(Config& config, Visit visit) {
         r.string("directory", s.directory);
     });
     visit("caps_lock", config.caps_lock, [](SectionReader& r, CapsLock& s) { r.boolean("warning", s.warning); });
+    visit("keyboard", config.keyboard, [](SectionReader& r, Keyboard& s) { r.boolean("show_layout", s.show_layout); });
     visit("greeting", config.greeting, [](SectionReader& r, Greeting& s) {
         r.string("text", s.text);
         r.string("file", s.file);

@@ -3,6 +3,7 @@
 #include "login/account_icon.hpp"
 #include "login/answer_field.hpp"
 #include "login/caps_lock.hpp"
+#include "login/layout_indicator.hpp"
 #include "login/name_factories.hpp"
 #include "login/spinner.hpp"
 #include "power/outcome.hpp"
@@ -394,6 +395,7 @@ LoginWidgets build_login_view(Gtk::Window& window, const component::Sender<AppMs
     auto* card = make_box(Gtk::Orientation::VERTICAL, 0, {"login-card"});
     if (!choices.greeting.empty()) card->append(make_greeting(choices.greeting));
     if (user_row) card->append(*user_row);
+    if (choices.show_layout) entry.frame->insert_child_after(*make_layout_indicator(window), *entry.masked);
     card->append(*entry.frame);
     card->append(*make_caps_lock_band(*entry.frame));
     card->append(*status_band);

@@ -36,6 +36,7 @@ struct CardChoices {
     std::string greeting;        // "" shows none
     bool other_account = false;  // the account list ends with other_account_text
     bool command_entry = false;  // the session list ends with command_entry_text
+    bool show_layout = false;    // the active keyboard layout on the answer field, where there are several
     bool accessibility_menu = true;
     bool screen_reader_installed = false;  // offers the screen reader in the menu and its shortcut
 };

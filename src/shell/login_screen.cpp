@@ -179,7 +179,7 @@ std::unique_ptr<login::App> build_login_screen(Gtk::Window& window, const compon
         window, self,
         {inputs.sessions, inputs.users, config.power.actions, preselection, inputs.account_pictures,
          login::greeting_text(config.greeting, login::this_system()), config.user.other, config.sessions.command_entry,
-         config.accessibility.menu, screen_reader.has_value()});
+         config.keyboard.show_layout, config.accessibility.menu, screen_reader.has_value()});
     auto clock = std::make_shared<ClockDisplay>(config.clock);
     Gtk::Widget* centred =
         build_window_content(window, {"Login screen", config.background, inputs.wallpaper, clock.get(), widgets.card});

@@ -24,6 +24,7 @@ TEST(ScreenExtrasConfig, DefaultsShowNothingNewButTheCapsLockWarningAndTheAccess
     EXPECT_FALSE(c.remember.enabled);
     EXPECT_EQ(c.remember.directory, "/var/cache/glimgate");
     EXPECT_TRUE(c.caps_lock.warning);
+    EXPECT_FALSE(c.keyboard.show_layout);
     EXPECT_TRUE(c.accessibility.menu);
     EXPECT_FALSE(c.accessibility.high_contrast);
     EXPECT_FALSE(c.accessibility.large_text);
@@ -46,8 +47,10 @@ TEST(ScreenExtrasConfig, PowerActionsKeepTheirWrittenOrderOnce) {
 }
 
 TEST(ScreenExtrasConfig, OtherSectionsMapKeyByKey) {
-    const auto c = accepted("[remember]\nenabled = true\n[caps_lock]\nwarning = false\n");
+    const auto c =
+        accepted("[remember]\nenabled = true\n[caps_lock]\nwarning = false\n[keyboard]\nshow_layout = true\n");
     EXPECT_TRUE(c.remember.enabled);
+    EXPECT_TRUE(c.keyboard.show_layout);
     EXPECT_EQ(c.remember.directory, "/var/cache/glimgate");
     EXPECT_FALSE(c.caps_lock.warning);
     EXPECT_EQ(accepted("[remember]\ndirectory = \"/tmp/g\"\n").remember.directory, "/tmp/g");
@@ -87,6 +90,7 @@ TEST(ScreenExtrasConfig, WrongValuesRejectTheWholeDocument) {
         {"[remember]\nenabled = \"yes\"\n", "remember.enabled"},
         {"[remember]\ndirectory = 7\n", "remember.directory"},
         {"[caps_lock]\nwarning = 0\n", "caps_lock.warning"},
+        {"[keyboard]\nshow_layout = \"yes\"\n", "keyboard.show_layout"},
         {"[accessibility]\nmenu = \"no\"\n", "accessibility.menu"},
         {"[accessibility]\nhigh_contrast = 1\n", "accessibility.high_contrast"},
         {"[accessibility]\nlarge_text = [true]\n", "accessibility.large_text"},

@@ -2,6 +2,7 @@
 // Caps Lock warning of the entry, the greeting, the typed account name and session command at the
 // ends of the lists, and the remembered account and session.
 
+#include "login/layout_indicator.hpp"
 #include "login_screen_fixture.hpp"
 #include "state/choices_file.hpp"
 
@@ -206,6 +207,46 @@ TEST_F(Card, TheCapsLockWarningCanBeTurnedOff) {
     send(msg::CapsLockChanged{true});
     EXPECT_FALSE(app->caps_lock_warning_shown());
     EXPECT_FALSE(entry().field.caps_lock_icon->get_visible());
+}
+
+// Only with [keyboard] show_layout, and then only while the display names two layouts or more.
+TEST_F(Card, TheActiveKeyboardLayoutIsNamedWhereThereAreSeveral) {
+    const auto layout_label = [this]() -> Gtk::Label* {
+        for (auto* child = entry().field.frame->get_first_child(); child; child = child->get_next_sibling())
+            if (child->has_css_class(layout_css_class)) return dynamic_cast<Gtk::Label*>(child);
+        return nullptr;
+    };
+    start(alice_and_bob, two_sessions);
+    EXPECT_EQ(layout_label(), nullptr) << "shown without the setting";
+    start_with(alice_and_bob, two_sessions,
+               [](LoginInputs& inputs, LoginServices&) { inputs.config.keyboard.show_layout = true; });
+    auto* label = layout_label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->get_visible()) << "the test display has one layout";
+
+    struct Case {
+        std::vector<std::string> layouts;
+        unsigned active;
+        const char* shown;  // null: hidden
+    };
+    const Case cases[] = {
+        {{"English (US)", "German"}, 0, "US"},
+        {{"English (US)", "German"}, 1, "DE"},
+        {{"English (US)", "German (no dead keys)"}, 1, "DE"},
+        {{"English (US)", "German"}, 7, "DE"},  // a group the display did not name
+        {{"English (US)", "Klingon"}, 1, "Kli"},
+        {{"German"}, 0, nullptr},
+        {{}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        show_layout(*label, c.layouts, c.active);
+        EXPECT_EQ(label->get_visible(), c.shown != nullptr) << c.active;
+        if (c.shown) {
+            EXPECT_EQ(label->get_text(), c.shown);
+        }
+    }
+    show_layout(*label, {"English (US)", "German"}, 1);
+    EXPECT_EQ(label->get_tooltip_text(), "Keyboard layout German");
 }
 
 // The greeting's label, or null.
