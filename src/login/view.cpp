@@ -109,10 +109,10 @@ AccessibilityWidgets make_accessibility_menu(bool screen_reader_installed, const
     menu.button->set_tooltip_text(accessibility_menu_label);
     menu.button->set_valign(Gtk::Align::CENTER);
     set_accessible_label(*menu.button, accessibility_menu_label);
-    // The part that takes focus is GTK's own button inside; its icon is decoration.
+    // The part that takes focus is GTK's own button inside, named after the menu button by GTK
+    // itself (a name of its own would be said twice); its icon is decoration.
     for_each_descendant(*menu.button, [](Gtk::Widget& part) {
-        if (GTK_IS_TOGGLE_BUTTON(part.gobj())) set_accessible_label(part, accessibility_menu_label);
-        else if (GTK_IS_IMAGE(part.gobj())) hide_from_screen_readers(part);
+        if (GTK_IS_IMAGE(part.gobj())) hide_from_screen_readers(part);
     });
     auto* toggles = make_box(Gtk::Orientation::VERTICAL, 2, {"accessibility-menu"});
     for (const auto option : offered_options(screen_reader_installed)) {

@@ -146,6 +146,7 @@ class AccessibilityTest(unittest.TestCase):
             if name in DROP_DOWN_PARTS:
                 continue
             self.assertNotRegex(name, TYPE_NAME, f"a {role} is named after its type:\n{listing}")
+            self.assertNotRegex(name, r"^(.+) \1$", f"a {role}'s name is said twice:\n{listing}")
         self.assertTrue(any(name.startswith(("Password", "Username")) for name in names_of(*ENTRY_ROLES)),
                         f"no named entry:\n{listing}")
         # The pickers say what is chosen, not only what they choose.
