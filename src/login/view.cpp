@@ -18,9 +18,12 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/stringlist.h>
+#include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +70,41 @@ void name_after_choice(Gtk::DropDown& drop_down, const std::vector<Glib::ustring
     for (auto* child = drop_down.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
         if (GTK_IS_TOGGLE_BUTTON(child->gobj())) set_accessible_label(*child, name);
     }
+}
+
+// GTK puts a drop-down's list under the drop-down, which begins after the row's icon: the list would
+// stand off to one side of the row and be narrower. It is put under the whole row, as wide.
+void align_list_with_row(Gtk::DropDown& drop_down, Gtk::Widget& row) {
+    Gtk::Popover* list = nullptr;
+    for (auto* child = drop_down.get_first_child(); child != nullptr; child = child->get_next_sibling())
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) list = popover;
+    if (list == nullptr) return;
+    list->signal_show().connect([&drop_down, &row, list] {
+        graphene_rect_t row_box;
+        graphene_rect_t drop_box;
+        if (!gtk_widget_compute_bounds(row.gobj(), row.gobj(), &row_box)
+            || !gtk_widget_compute_bounds(GTK_WIDGET(drop_down.gobj()), row.gobj(), &drop_box))
+            return;
+        // GTK lines the list up with the drop-down by the edge its alignment names (the start, in 4.8).
+        const float row_left = row_box.origin.x;
+        const float drop_left = drop_box.origin.x;
+        const float row_right = row_left + row_box.size.width;
+        const float drop_right = drop_left + drop_box.size.width;
+        float moved = ((row_left + row_right) - (drop_left + drop_right)) / 2;
+        if (list->get_halign() == Gtk::Align::START) moved = row_left - drop_left;
+        else if (list->get_halign() == Gtk::Align::END) moved = row_right - drop_right;
+        list->set_offset(static_cast<int>(std::lround(moved)), 0);
+        // The popover's framed part (its first child) holds the list; the frame's width is the stylesheet's.
+        auto* frame = list->get_first_child();
+        auto* inner = list->get_child();
+        if (frame == nullptr || inner == nullptr) return;
+        const auto style = frame->get_style_context();
+        const auto padding = style->get_padding();
+        const auto border = style->get_border();
+        const int framing = padding.get_left() + padding.get_right() + border.get_left() + border.get_right();
+        inner->set_size_request(std::max(0, static_cast<int>(std::lround(row_box.size.width)) - framing), -1);
+        spdlog::debug("list under its row: moved {} px, {} px wide", std::lround(moved), row_box.size.width);
+    });
 }
 
 // A fixed frame of the stylesheet's size; what it shows is centred in it.
@@ -257,6 +295,7 @@ SessionRow make_session_row(const std::vector<discovery::Session>& sessions, Pre
     hide_from_screen_readers(*icon);
     row->append(*icon);
     row->append(*drop_down);
+    align_list_with_row(*drop_down, *row);
     SessionRow made{row, drop_down};
     if (command_entry) add_command_entry(made, self);
     return made;
@@ -298,6 +337,7 @@ Gtk::Box* make_user_row(const std::vector<discovery::UserEntry>& users, Preselec
         account_icon->show(chosen < names.size() ? names[chosen].name : std::string());
     });
     user_row->append(*drop_down);
+    align_list_with_row(*drop_down, *user_row);
     return user_row;
 }
 

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/revealer.h>
@@ -182,6 +183,37 @@ TEST_F(CardShape, TheCardHasOneWidthWhateverTheNames) {
         EXPECT_EQ(account->get_layout()->is_ellipsized(), account->get_text().raw() == long_account);
         EXPECT_EQ(account->get_tooltip_text(), account->get_text());
     }
+}
+
+// GTK puts a drop-down's list under the drop-down alone, which begins after the row's icon: the list
+// stood off to one side of the row, and was narrower.
+TEST_F(CardShape, TheSessionListOpensUnderItsWholeRow) {
+    start({1280, 800, {{"alice", "Alice", 1000}}, {session_named("Sway"), session_named("Weston")}, {}});
+    auto& drop_down = *app->widgets().session_drop_down;
+    Gtk::Popover* list = nullptr;
+    for (auto* child = drop_down.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) list = popover;
+        else if (GTK_IS_TOGGLE_BUTTON(child->gobj())) gtk_widget_activate(child->gobj());
+    }
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(run_until([&] { return list->get_mapped() && list->get_width() > 0; })) << "the list did not open";
+    ASSERT_TRUE(wait_for_frames(*list, 2));
+    save("session-list-open.png");
+
+    // Both in the window's surface: the popup's place on it, then the framed part's within the popup.
+    graphene_rect_t frame;
+    ASSERT_TRUE(gtk_widget_compute_bounds(list->get_first_child()->gobj(), GTK_WIDGET(list->gobj()), &frame));
+    double list_x = 0;
+    double list_y = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(list->gobj()), &list_x, &list_y);
+    double window_x = 0;
+    double window_y = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &window_x, &window_y);
+    const double popup_x = gdk_popup_get_position_x(GDK_POPUP(list->get_native()->get_surface()->gobj()));
+    const double list_left = popup_x + list_x + frame.origin.x;
+    const Box row = session_row();
+    EXPECT_NEAR(list_left, window_x + row.x, 1.0) << "the list stands off to one side of its row";
+    EXPECT_NEAR(frame.size.width, row.width, 1.0) << "the list is not as wide as its row";
 }
 
 TEST_F(CardShape, TheCardFitsTheWindowDownTo640x360) {
