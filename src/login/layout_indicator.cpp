@@ -3,6 +3,8 @@
 #include "login/display_layouts.hpp"
 #include "login/keyboard_layouts.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <spdlog/spdlog.h>
@@ -46,16 +48,11 @@ struct Indicator {
         read = true;
         keymap = now;
         layouts = display_layouts(display);
-        spdlog::debug("keyboard layouts: {}", layouts.empty() ? std::string("none named") : fmt_list());
+        spdlog::debug("keyboard layouts: {}",
+                      layouts.empty() ? std::string("none named") : fmt::format("{}", fmt::join(layouts, ", ")));
     }
 
     void show() const { show_layout(*label, layouts, active); }
-
-    std::string fmt_list() const {
-        std::string list;
-        for (const auto& layout : layouts) list += (list.empty() ? "" : ", ") + layout;
-        return list;
-    }
 };
 
 }  // namespace

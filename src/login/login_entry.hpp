@@ -44,8 +44,6 @@ public:
     bool open() const { return field_.frame->get_sensitive(); }
     void focus() const { field_.focus_without_selecting(); }
 
-    const AnswerField& field() const { return field_; }
-
 private:
     void set_question(const Glib::ustring& question);
     void mask(bool masked);
